@@ -1,0 +1,2 @@
+// placeholder entry point
+int main() { return 0; }
