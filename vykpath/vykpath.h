@@ -1,11 +1,94 @@
 // vykpath: the path-searching library of halvune and sorvan.
-// (Being written: the memory helpers below are its first part.)
+//
+// It finds files by kind (format code) along search paths, reads
+// configuration variables from the environment or from "vykdo.cnf",
+// remembers the program's name, and offers the memory and file helpers
+// that end the program on failure. On-demand generation of missing files
+// is a recorded switch only: no command is ever started from a file name.
+//
+// Owns: the program name, the debug bits, the generation switches and the
+// parsed configuration.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
-// Allocation that ends the program when memory is exhausted.
+// Kinds of file, by the numbers the engine passes.
+enum vykp_format {
+  vykp_pk_format = 1,
+  vykp_tfm_format = 3,
+  vykp_fmt_format = 10,
+  vykp_vyk_format = 26,
+  vykp_pool_format = 28,
+  vykp_ps_header_format = 30,   // map and encoding files
+  vykp_type1_format = 32,
+  vykp_vf_format = 33,
+  vykp_truetype_format = 36,
+  vykp_framework_format = 38,   // translation files
+  vykp_misc_fonts_format = 41,
+};
+
+// The file found for `name` of the given kind, as a new string the caller
+// frees, or null. With must_exist the search may also look beyond the
+// in-memory directory listing (and would ask for generation when enabled).
+char* vykp_find_file(const char* name, int format, bool must_exist);
+
+// The value of a configuration variable (environment first, then the
+// configuration file), as a new string, or null when it is not set.
+char* vykp_var_value(const char* var);
+
+// Program naming: the invocation (argv[0]) and the "progname" value, which
+// wins when given. The program name selects NAME.PROGRAM lines of the
+// configuration file.
+void vykp_set_program_name(const char* argv0, const char* progname);
+void vykp_reset_program_name(const char* progname);
+extern const char* vykp_program_name;     // e.g. "halvune"
+extern const char* vykp_invocation_name;  // argv[0] without its directory
+
+// Whether `name` is absolute; with relative_ok, "./x" and "../x" count too.
+bool vykp_absolute_p(const char* name, bool relative_ok);
+
+// Debug bits (ORed by the --vykpath-debug option): 1 stat calls, 2 hash
+// lookups, 4 file openings, 8 paths, 16 expansion, 32 searches.
+extern unsigned vykp_debug;
+
+// On-demand generation switches: for the file kind named by `kind`
+// ("tfm", "vyk", "fmt", ...), at a precedence level (1 lowest: defaults;
+// 2 configuration; 3 command line). Generation itself is never run.
+void vykp_set_generation(int format, bool on, int level);
+bool vykp_set_generation_by_name(const char* kind, bool on, int level);
+bool vykp_generation_enabled(int format);
+
+// Bitmap-font search (for PK fonts): filled in with the output issue.
+char* vykp_find_glyph(const char* fontname, unsigned dpi, int format, unsigned* found_dpi);
+unsigned vykp_magstep_fix(unsigned dpi, unsigned bdpi, int* m_ret);
+unsigned vykp_bitmap_tolerance(double dpi);
+void vykp_init_prog(const char* prefix, unsigned dpi, const char* mode, const char* fallback);
+
+// The library's version line and the address for reports.
+extern const char* const vykp_version_string;
+extern const char* const vykp_bug_address;
+
+// Reads one line (without its line end) as a new string, or null at end of file.
+char* read_line(FILE* f);
+
+// Allocation that ends the program when memory is exhausted
+// ("fatal: memory exhausted (xmalloc of %u bytes).", status 75;
+//  "fatal: memory exhausted (realloc of %u bytes).", status 66).
 void* xmalloc(size_t n);
 void* xcalloc(size_t n, size_t size);
 void* xrealloc(void* p, size_t n);
 char* xstrdup(const char* s);
+char* concat(const char* a, const char* b);
+char* concat3(const char* a, const char* b, const char* c);
+
+// File helpers that end the program with "PROGRAM: fatal: ..." on failure.
+FILE* xfopen(const char* name, const char* mode);
+void xfclose(FILE* f, const char* name);
+void xfseek(FILE* f, long offset, int whence, const char* name);
+long xftell(FILE* f, const char* name);
+
+// The search path the library uses when nothing configures one: the
+// current directory, the build tree's data folder and the installed data
+// folder (set by the program at start-up).
+void vykp_set_default_data_dirs(const char* build_dir, const char* install_dir);
