@@ -31,6 +31,9 @@ extern FILE* logfile;        // the transcript, once opened
 extern bool logopened;       // whether the transcript is open
 extern FILE* writefile[16];  // the write streams
 
+// Start values: terminal only, all counts zero, no transcript yet.
+void initialize_print();
+
 void println();
 void zprintvisiblechar(int c);
 void zprintchar(int c);
