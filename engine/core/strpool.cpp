@@ -12,6 +12,7 @@
 // strstart[strptr] <= poolptr <= poolsize; strptr <= maxstrings.
 #include "engine/core/strpool.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/errors.h"
@@ -27,7 +28,11 @@ int32_t strptr = 0;
 int32_t initpoolptr = 0;
 int32_t initstrptr = 0;
 
+// A second call (a test, or a run that replaces its tables) releases the
+// tables of the first.
 void allocate_string_pool() {
+  std::free(strpool);
+  std::free(strstart);
   strpool = static_cast<uint8_t*>(xcalloc(static_cast<size_t>(poolsize) + 1, 1));
   strstart = static_cast<int32_t*>(xcalloc(static_cast<size_t>(maxstrings) + 1, sizeof(int32_t)));
   poolptr = 0;

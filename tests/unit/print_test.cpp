@@ -1,0 +1,247 @@
+// Printing: the destinations of the selector, line wrapping, the two-caret
+// notation, printing into the pool and the pseudo-print buffer, and the
+// number and name printers.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/print.h"
+#include "engine/core/sizes.h"
+#include "engine/core/strpool.h"
+#include "frame/charset.h"
+#include "pool_fixture.h"
+#include "pool_strings.h"
+
+namespace {
+
+using pool_fixture::file_text;
+using pool_fixture::printed_to_pool;
+
+std::string text_of(strnumber s) {
+  return std::string(reinterpret_cast<const char*>(strpool + strstart[s]), static_cast<size_t>(length(s)));
+}
+
+void print_text(const std::string& s) {
+  for (unsigned char c : s) zprintchar(c);
+}
+
+// Each test starts from a loaded pool, plain character tables, the
+// transcript in a temporary file and the selector on the transcript alone.
+class Printing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pool_fixture::fresh_print_state();
+    logfile = std::tmpfile();
+    ASSERT_NE(logfile, nullptr);
+    selector = sel::log_only;
+  }
+  void TearDown() override {
+    std::fclose(logfile);
+    logfile = nullptr;
+    for (FILE*& f : writefile) {
+      if (f != nullptr) std::fclose(f);
+      f = nullptr;
+    }
+    selector = sel::term_only;
+  }
+  std::string log_text() { return file_text(logfile); }
+};
+
+TEST_F(Printing, TranscriptLineWrapsAtMaxPrintLine) {
+  for (int32_t width : {79, 60}) {
+    maxprintline = width;
+    std::rewind(logfile);
+    fileoffset = 0;
+    print_text(std::string(width + 1, 'a'));
+    EXPECT_EQ(log_text().substr(0, width + 2), std::string(width, 'a') + "\na") << width;
+    EXPECT_EQ(fileoffset, 1);
+  }
+}
+
+TEST_F(Printing, TerminalLineWrapsAtMaxPrintLine) {
+  selector = sel::term_only;
+  testing::internal::CaptureStdout();
+  print_text(std::string(80, 'b'));
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(79, 'b') + "\nb");
+  EXPECT_EQ(termoffset, 1);
+}
+
+TEST_F(Printing, TerminalAndTranscriptWrapIndependently) {
+  selector = sel::term_and_log;
+  termoffset = 10;  // the terminal line already holds ten characters
+  testing::internal::CaptureStdout();
+  print_text(std::string(79, 'c'));
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(69, 'c') + "\n" + std::string(10, 'c'));
+  EXPECT_EQ(log_text(), std::string(79, 'c') + "\n");
+  EXPECT_EQ(termoffset, 10);
+  EXPECT_EQ(fileoffset, 0);
+}
+
+TEST_F(Printing, PrintlnEndsTheLineOnlyWhereTheSelectorPoints) {
+  fileoffset = 5;
+  termoffset = 7;
+  println();
+  EXPECT_EQ(log_text(), "\n");
+  EXPECT_EQ(fileoffset, 0);
+  EXPECT_EQ(termoffset, 7);
+  for (int s : {sel::no_print, sel::pseudo, sel::new_string}) {
+    selector = s;
+    const int32_t ptr = poolptr;
+    println();
+    EXPECT_EQ(poolptr, ptr);
+  }
+  EXPECT_EQ(log_text(), "\n");
+}
+
+TEST_F(Printing, UnprintableCodesUseTheTwoCaretNotation) {
+  isprintable['a'] = false;
+  const struct { int code; const char* shown; } cases[] = {
+      {0, "^^@"}, {1, "^^A"}, {31, "^^_"}, {127, "^^?"}, {'a', "^^!"},
+      {128, "^^80"}, {200, "^^c8"}, {255, "^^ff"}, {'A', "A"}, {' ', " "},
+  };
+  for (const auto& c : cases) {
+    std::rewind(logfile);
+    fileoffset = 0;
+    zprintchar(c.code);
+    const std::string shown = c.shown;
+    EXPECT_EQ(log_text().substr(0, shown.size()), shown) << "code " << c.code;
+    EXPECT_EQ(fileoffset, static_cast<int32_t>(shown.size())) << "code " << c.code;
+  }
+}
+
+TEST_F(Printing, OutputGoesThroughTheTranslationTable) {
+  xchr['x'] = 'y';
+  print_text("xx");
+  EXPECT_EQ(log_text(), "yy");
+}
+
+TEST_F(Printing, StringSelectorAppendsBytesUntranslated) {
+  xchr['x'] = 'y';
+  EXPECT_EQ(printed_to_pool([] {
+              zprintchar(0);
+              zprintchar(200);
+              zprintchar('x');
+            }),
+            std::string("\0\xc8x", 3));
+}
+
+TEST_F(Printing, StringSelectorDropsCharactersWhenThePoolIsFull) {
+  poolsize = poolptr + 2;
+  EXPECT_EQ(printed_to_pool([] { print_text("abcd"); }), "ab");
+}
+
+TEST_F(Printing, PseudoPrintingFillsTheTrickBufferCyclically) {
+  selector = sel::pseudo;
+  errorline = 4;
+  trickcount = 6;
+  tally = 0;
+  print_text("abcdefgh");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(trickbuf), 4), "efcd");
+  EXPECT_EQ(tally, 8);
+}
+
+TEST_F(Printing, NoPrintChangesOnlyTheTally) {
+  selector = sel::no_print;
+  tally = 3;
+  fileoffset = 2;
+  const int32_t ptr = poolptr;
+  testing::internal::CaptureStdout();
+  print_text("hidden");
+  println();
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(tally, 9);
+  EXPECT_EQ(fileoffset, 2);
+  EXPECT_EQ(termoffset, 0);
+  EXPECT_EQ(poolptr, ptr);
+  EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(Printing, WriteStreamsGetTranslatedTextWithoutColumnCounting) {
+  writefile[3] = std::tmpfile();
+  selector = 3;
+  maxprintline = 60;
+  xchr['q'] = 'Q';
+  print_text(std::string(70, 'q'));
+  zprintchar(0);
+  println();
+  EXPECT_EQ(file_text(writefile[3]), std::string(70, 'Q') + "^^@\n");
+  EXPECT_EQ(termoffset, 0);
+  EXPECT_EQ(fileoffset, 0);
+  EXPECT_EQ(tally, 73);
+}
+
+TEST_F(Printing, BadStringNumbersPrintThePlaceholder) {
+  const std::string placeholder = text_of(txt::bad_string);
+  for (integer s : {strptr, strptr + 100, -1, INT_MIN})
+    EXPECT_EQ(printed_to_pool([s] { zprint(s); }), placeholder) << s;
+  EXPECT_EQ(printed_to_pool([] { zprint(txt::roman_table); }), "m2d5c2l5x2v5i");
+}
+
+TEST_F(Printing, PrintnlStartsANewLineOnlyWhenNeeded) {
+  zprintnl('a');
+  zprintnl('b');
+  fileoffset = 0;
+  zprintnl('c');
+  EXPECT_EQ(log_text(), "a\nbc");
+  selector = sel::term_only;
+  termoffset = 4;
+  testing::internal::CaptureStdout();
+  zprintnl('d');
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nd");
+}
+
+TEST_F(Printing, IntegersIncludingTheMostNegative) {
+  const struct { integer n; const char* text; } cases[] = {
+      {0, "0"}, {7, "7"}, {-7, "-7"}, {100000000, "100000000"}, {-99999999, "-99999999"},
+      {-100000000, "-100000000"}, {-100000001, "-100000001"}, {-1000000000, "-1000000000"},
+      {-2000000000, "-2000000000"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printed_to_pool([&] { zprintint(c.n); }), c.text);
+}
+
+TEST_F(Printing, HexAndTwoDigits) {
+  const struct { integer n; const char* text; } hex[] = {
+      {0, "\"0"}, {10, "\"A"}, {255, "\"FF"}, {4096, "\"1000"}, {INT_MAX, "\"7FFFFFFF"}};
+  for (const auto& c : hex) EXPECT_EQ(printed_to_pool([&] { zprinthex(c.n); }), c.text);
+  const struct { integer n; const char* text; } two[] = {
+      {0, "00"}, {5, "05"}, {123, "23"}, {-7, "07"}, {INT_MIN, "48"}};
+  for (const auto& c : two) EXPECT_EQ(printed_to_pool([&] { zprinttwo(c.n); }), c.text);
+}
+
+TEST_F(Printing, RomanNumerals) {
+  const struct { integer n; const char* text; } cases[] = {
+      {1, "i"}, {4, "iv"}, {8, "viii"}, {9, "ix"}, {14, "xiv"}, {40, "xl"}, {49, "xlix"},
+      {90, "xc"}, {400, "cd"}, {444, "cdxliv"}, {1999, "mcmxcix"}, {2024, "mmxxiv"},
+      {3999, "mmmcmxcix"}, {0, ""}, {-5, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printed_to_pool([&] { zprintromanint(c.n); }), c.text) << c.n;
+}
+
+TEST_F(Printing, CurrentStringIsPrintedOnceEvenIntoThePool) {
+  pool_fixture::append_bytes("part");
+  print_text("<");
+  printcurrentstring();
+  EXPECT_EQ(log_text(), "<part");
+  selector = sel::new_string;
+  printcurrentstring();
+  EXPECT_EQ(curlength(), 8);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(strpool + strstart[strptr]), 8), "partpart");
+}
+
+TEST_F(Printing, FileNamePartsInOrder) {
+  pool_fixture::append_bytes("dir/");
+  const strnumber area = makestring();
+  pool_fixture::append_bytes("doc");
+  const strnumber name = makestring();
+  pool_fixture::append_bytes(".vyk");
+  const strnumber ext = makestring();
+  EXPECT_EQ(printed_to_pool([&] { zprintfilename(name, area, ext); }), "dir/doc.vyk");
+}
+
+}  // namespace
