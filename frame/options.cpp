@@ -37,3 +37,4 @@ void uexit(int) { not_yet_built("uexit"); }
 char* help_text() { not_yet_built("help_text"); }
 void reset_options() { not_yet_built("reset_options"); }
 int32_t saturating_atoi(const char*) { not_yet_built("saturating_atoi"); }
+const char* vyk_product_banner() { not_yet_built("vyk_product_banner"); }

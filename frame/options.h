@@ -38,6 +38,8 @@ extern const char* const vyk_engine_version;   // engine version
 extern const char* const vyk_pdf_version;      // PDF extension's version and release
 extern const char* const vyk_extended_version; // extended mode's version (halvune)
 extern const char* const versionstring;        // " (Fenwo <version>)"
+// "This is <title>, Version <engine version>".
+const char* vyk_product_banner();
 // The full banner: product banner, "-", PDF version [, "-", extended version].
 const char* vyk_banner();
 
