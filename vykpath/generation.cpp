@@ -78,6 +78,12 @@ bool vykp_generation_enabled(int format) {
   return s.on;
 }
 
+void vykp_reset_generation() {
+  switches.clear();
+  last_request.clear();
+  have_request = false;
+}
+
 const char* vykp_last_generation_request() { return have_request ? last_request.c_str() : nullptr; }
 
 namespace vykpath_internal {

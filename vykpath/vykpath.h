@@ -89,6 +89,9 @@ void vykp_set_generation(int format, bool on, int level);
 bool vykp_set_generation_by_name(const char* kind, bool on, int level);
 bool vykp_generation_enabled(int format);
 
+// Forgets every switch and the last request (for tests and re-runs).
+void vykp_reset_generation();
+
 // Set in batch mode by the engine: generation requests stay silent even
 // under the search debug bit.
 extern bool vykp_generation_discard_errors;
