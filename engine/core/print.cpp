@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/layout.h"
 #include "engine/core/sizes.h"
@@ -54,16 +55,12 @@ void initialize_print() {
 }
 
 // ---------------------------------------------------------------------------
-// Reads of the table of equivalents and the hash.
+// Reads of the table of equivalents.
+// Before the table exists (a run that has not loaded its format yet) there
+// is neither an escape character nor a new-line character.
 namespace {
-// TEMPORARY until the table of equivalents is linked in: its start values.
-integer escapechar() { return '\\'; }
-integer newlinechar() { return -1; }
-integer catcode(int c) {
-  return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? layout::cmd::letter : layout::cmd::other_char;
-}
-strnumber hashtext(pointer p) { not_yet_built("hash texts for zprintcs"); }
-pointer eqtbtop_now() { return layout::eqtb_size + hashextra; }
+integer escapechar() { return zeqtb != nullptr ? int_par(layout::intpar::escape_char) : -1; }
+integer newlinechar() { return zeqtb != nullptr ? int_par(layout::intpar::new_line_char) : -1; }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -323,7 +320,7 @@ void zprintcs(integer p) {
     if (catcode(p - single_base) == cmd::letter) zprintchar(' ');
   } else if (p == null_cs) {
     print_constructed_name_pair();
-  } else if ((p >= undefined_control_sequence && p < first_extra_hash) || p > eqtbtop_now()) {
+  } else if ((p >= undefined_control_sequence && p < first_extra_hash) || p > eqtbtop) {
     zprintesc(txt::print_impossible);
   } else if (hashtext(p) >= strptr) {
     zprintesc(txt::print_nonexistent);
@@ -343,7 +340,7 @@ void zsprintcs(pointer p) {
     zprintesc(p - single_base);
   } else if (p == null_cs) {
     print_constructed_name_pair();
-  } else if ((p >= undefined_control_sequence && p < first_extra_hash) || p > eqtbtop_now()) {
+  } else if ((p >= undefined_control_sequence && p < first_extra_hash) || p > eqtbtop) {
     zprintesc(txt::print_impossible);
   } else {
     zprintesc(hashtext(p));

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/eqtb.h"
+#include "engine/core/layout.h"
 #include "engine/core/print.h"
 #include "engine/core/sizes.h"
 #include "engine/core/strpool.h"
@@ -50,11 +52,25 @@ inline void load_pool() {
   initpoolptr = poolptr;
 }
 
+// A zero-filled table of equivalents with what printing reads of it: the
+// backslash as escape character, no new-line character, letters of
+// category 11 and everything else of category 12.
+inline void plain_equivalents() {
+  allocate_eqtb_ini();
+  set_int_par(layout::intpar::escape_char, '\\');
+  set_int_par(layout::intpar::new_line_char, -1);
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    zeqtb[layout::cat_code_base + c].setlink(letter ? layout::cmd::letter : layout::cmd::other_char);
+  }
+}
+
 // Everything a string pool and printing test needs, from a clean state.
 inline void fresh_print_state() {
   reset_size_variables();
   plain_charset();
   load_pool();
+  plain_equivalents();
   initialize_print();
 }
 

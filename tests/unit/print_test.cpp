@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/eqtb.h"
+#include "engine/core/layout.h"
 #include "engine/core/print.h"
 #include "engine/core/sizes.h"
 #include "engine/core/strpool.h"
@@ -31,6 +33,7 @@ void print_text(const std::string& s) {
 // transcript in a temporary file and the selector on the transcript alone.
 class Printing : public ::testing::Test {
  protected:
+  static void plain_equivalents_again() { pool_fixture::plain_equivalents(); }
   void SetUp() override {
     pool_fixture::fresh_print_state();
     logfile = std::tmpfile();
@@ -242,6 +245,107 @@ TEST_F(Printing, FileNamePartsInOrder) {
   pool_fixture::append_bytes(".vyk");
   const strnumber ext = makestring();
   EXPECT_EQ(printed_to_pool([&] { zprintfilename(name, area, ext); }), "dir/doc.vyk");
+}
+
+TEST_F(Printing, NewLineCharacterEndsLinesButNotStringsOrPseudoPrinting) {
+  set_int_par(layout::intpar::new_line_char, '|');
+  print_text("ab|c");
+  EXPECT_EQ(log_text(), "ab\nc");
+  EXPECT_EQ(fileoffset, 1);
+
+  selector = sel::term_only;
+  testing::internal::CaptureStdout();
+  print_text("d|e");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "d\ne");
+
+  EXPECT_EQ(printed_to_pool([] { print_text("f|g"); }), "f|g");
+
+  selector = sel::pseudo;
+  trickcount = 100;
+  tally = 0;
+  print_text("h|i");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(trickbuf), 3), "h|i");
+}
+
+TEST_F(Printing, NewLineCharacterMayBeAnUnprintableCode) {
+  set_int_par(layout::intpar::new_line_char, 10);
+  print_text("a\nb");
+  zprintchar(9);
+  EXPECT_EQ(log_text(), "a\nb^^I");
+}
+
+TEST_F(Printing, EscapeCharacterBeforeNames) {
+  const struct { integer escape; const char* text; } cases[] = {
+      {'\\', "\\familytext"}, {'@', "@familytext"}, {1, "^^Afamilytext"}, {-1, "familytext"}, {256, "familytext"},
+  };
+  for (const auto& c : cases) {
+    set_int_par(layout::intpar::escape_char, c.escape);
+    std::rewind(logfile);
+    zprintesc(txt::prim_familytext);
+    EXPECT_EQ(log_text().substr(0, std::string(c.text).size()), c.text) << c.escape;
+  }
+}
+
+TEST_F(Printing, MathSizeNames) {
+  EXPECT_EQ(printed_to_pool([] { zprintsize(layout::text_size); }), "\\familytext");
+  EXPECT_EQ(printed_to_pool([] { zprintsize(layout::script_size); }), "\\familyscript");
+  EXPECT_EQ(printed_to_pool([] { zprintsize(layout::script_script_size); }), "\\familyscriptscript");
+  EXPECT_EQ(printed_to_pool([] { zprintsize(7); }), "\\familyscriptscript");
+}
+
+// A multi-letter name in the hash at location p.
+strnumber enter_name(pointer p, const std::string& name) {
+  pool_fixture::append_bytes(name);
+  const strnumber s = makestring();
+  sethashtext(p, s);
+  return s;
+}
+
+TEST_F(Printing, ControlSequencesByLocation) {
+  using namespace layout;
+  enter_name(hash_base + 100, "myname");
+  enter_name(frozen_null_font, "nullfont");
+  sethashtext(hash_base + 200, strptr + 5);  // a name string that does not exist
+  const std::string impossible = "\\" + text_of(txt::print_impossible);
+  const std::string nonexistent = "\\" + text_of(txt::print_nonexistent);
+  const struct { pointer p; std::string full, plain; } cases[] = {
+      {active_base + 'x', "x", "x"},
+      {single_base + 'a', "\\a ", "\\a"},  // a letter: a space follows in token displays
+      {single_base + '1', "\\1", "\\1"},
+      {null_cs, "\\byname\\endname", "\\byname\\endname"},
+      {hash_base + 100, "\\myname ", "\\myname"},
+      {frozen_null_font, "\\nullfont ", "\\nullfont"},
+      {undefined_control_sequence, impossible, impossible},
+      {eqtb_size, impossible, impossible},
+      {eqtbtop + 1, impossible, impossible},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printed_to_pool([&] { zprintcs(c.p); }), c.full) << c.p;
+    EXPECT_EQ(printed_to_pool([&] { zsprintcs(c.p); }), c.plain) << c.p;
+  }
+  EXPECT_EQ(printed_to_pool([] { zprintcs(0); }), impossible);
+  EXPECT_EQ(printed_to_pool([] { zprintcs(-5); }), impossible);
+  EXPECT_EQ(printed_to_pool([] { zprintcs(hash_base + 200); }), nonexistent);
+}
+
+TEST_F(Printing, ControlSequencesInTheExtraHash) {
+  hashextra = 10;
+  plain_equivalents_again();
+  enter_name(layout::extra_hash_base + 3, "spill");
+  EXPECT_EQ(printed_to_pool([] { zprintcs(layout::extra_hash_base + 3); }), "\\spill ");
+  EXPECT_EQ(printed_to_pool([] { zsprintcs(layout::extra_hash_base + 3); }), "\\spill");
+  EXPECT_EQ(printed_to_pool([] { zprintcs(layout::extra_hash_base + 9); }), std::string("\\\0 ", 3));  // empty slot
+  EXPECT_EQ(printed_to_pool([] { zprintcs(layout::extra_hash_base + 10); }),
+            "\\" + text_of(txt::print_impossible));
+}
+
+TEST_F(Printing, FormatDebuggingListsNamesOnStandardError) {
+  enter_name(layout::hash_base + 1, "alpha");
+  enter_name(layout::hash_base + 3, "gamma");
+  testing::internal::CaptureStderr();
+  zprintcsnames(layout::hash_base, layout::hash_base + 4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fmtdebug:csnames from 514 to 518:\nalpha|\ngamma|\n");
 }
 
 }  // namespace
