@@ -71,7 +71,3 @@ char* help_text();
 
 // Resets every global above to its value before maininit (for tests).
 void reset_options();
-
-// Text to integer for configuration and option values: the value of the
-// leading decimal number like atoi, saturated to the 32-bit range.
-int32_t saturating_atoi(const char* s);
