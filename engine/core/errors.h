@@ -6,7 +6,7 @@
 // deletionsallowed, setboxallowed, OKtointerrupt, interrupt, the edit request.
 // Writes: selector (normalizeselector, the Q answer), first/last/buffer (the
 // answers are read into the line buffer).
-// Hooks: pieces that later modules provide (context display, token reader,
+// Hooks: routines that later modules provide (context display, token reader,
 // input stack, transcript opening, end of the run) are reached through
 // `errhooks`, so that the error routine runs before they exist and tests
 // can watch what it asks of them. The terminal routines are in terminal.h.
@@ -118,6 +118,6 @@ void normalizeselector();
 void pauseforinstructions();
 [[noreturn]] void succumb();
 
-// Stop for a piece of the engine that is not built yet: an internal-error
+// Stop for a routine of the engine that is not built yet: an internal-error
 // report naming what is missing, then the end of the run. Never silent.
 [[noreturn]] void not_yet_built(const char* what);
