@@ -193,6 +193,41 @@ TEST(FrameInvocationNames, FormatDefaultHasBlankAndExtension) {
   EXPECT_EQ(formatdefaultlength, static_cast<int32_t>(5 + std::strlen(buildinfo::format_ext)));
 }
 
+TEST(FrameMaininit, NamesOptionsAndConfiguration) {
+  const std::string p = buildinfo::program, ext = buildinfo::format_ext;
+  std::string upper = p + "ini";
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const struct {
+    std::vector<std::string> args;
+    const char* shell_escape;  // configuration value, or null
+    bool ini, shell;
+    std::string formatdefault;
+  } cases[] = {
+      {{"/usr/bin/" + upper, "-interaction=batchmode"}, nullptr, true, false, " " + upper + ext},
+      {{p, "-progname=" + p + "vir"}, "t", false, true, " plain" + ext},
+      {{p, "-progname=" + p + "vir", fmt_option() + "=mine"}, "no", false, false, " mine" + ext},
+      {{p, "-shell-escape"}, "0", false, true, " " + p + ext},
+  };
+  for (const auto& c : cases) {
+    reset_options();
+    if (c.shell_escape) setenv("shell_escape", c.shell_escape, 1); else unsetenv("shell_escape");
+    setenv("output_comment", "from configuration", 1);
+    Args a(c.args);
+    maininit(a.count(), a.vec());
+    EXPECT_EQ(iniversion, c.ini) << c.args[1];
+    EXPECT_EQ(shellenabledp, c.shell) << c.args[1];
+    EXPECT_EQ(std::string(VYKformatdefault), c.formatdefault) << c.args[1];
+    EXPECT_EQ(formatdefaultlength, static_cast<int32_t>(c.formatdefault.size() - 1));
+    EXPECT_STREQ(outputcomment, "from configuration");
+    EXPECT_EQ(argc, a.count());
+  }
+  EXPECT_EQ(interactionoption, interaction_not_given);  // set afresh by every call
+  unsetenv("shell_escape");
+  unsetenv("output_comment");
+  reset_options();
+  vykp_set_program_name(buildinfo::program, nullptr);
+}
+
 // ---- first-line directives ----
 
 class FrameFirstLine : public testing::Test {
