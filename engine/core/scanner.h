@@ -48,15 +48,19 @@ struct scanner_hooks {
   // Diagnostics start and end (begindiagnostic, zenddiagnostic).
   void (*begindiagnostic)();
   void (*enddiagnostic)(bool blankline);
+  // The innermost open conditional (condptr), recorded per file level;
+  // the default, null, is right while there are no conditionals.
+  pointer (*condptr)();
   // The code of the conditional being skipped (curif).
   halfword (*curif)();
   // Records that outer-validity recovery inserted a paragraph end into a
   // macro's arguments (longstate = outer call).
   void (*abandonmatching)();
   // The end of an alignment entry met with alignstate 0 outside a preamble:
-  // fatal when no alignment is current; otherwise swaps curcmd/curchr with
-  // the current record's extra information and begins the v part (or the
-  // omit template) as kind v_template.
+  // fatal (zfatalerror(txt::in_interwoven)) when no alignment is current;
+  // otherwise swaps curcmd/curchr with the current record's extra
+  // information and begins the v part (or the omit template) as kind
+  // v_template. The scanner then balances alignstate and reads on.
   void (*insertvtemplate)();
   // Extended mode: the next line of the pseudo file of the current level
   // into buffer[first .. last-1]; false at its end. And its release.
