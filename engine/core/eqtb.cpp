@@ -20,6 +20,8 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/linebuf.h"
+#include "engine/core/memory.h"
+#include "engine/core/nodes.h"
 #include "engine/core/print.h"
 #include "engine/core/save.h"
 #include "engine/core/sizes.h"
@@ -101,10 +103,6 @@ void set_entry(pointer p, quarterword level, quarterword type, halfword value) {
 
 void set_code(int32_t base, int32_t c, halfword v) { setequiv(base + c, v); }
 
-// Main memory is not wired in yet: the zero glue lives at memory word 0.
-constexpr pointer zero_glue = 0;
-void add_zero_glue_references(int32_t n) { not_yet_built("zero glue references"); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,7 +139,8 @@ pointer zidlookup(integer j, integer l) {
 bool eqtb_check_hash() {
   if (hash == nullptr) return false;
   if (hashused < hash_base || hashused > frozen_control_sequence) return false;
-  if (hashhigh < 0 || hashhigh > hashextra || eqtb_size + hashhigh > hashtop) return false;
+  if (hashhigh < 0 || hashhigh > hashextra) return false;
+  if (hashhigh > 0 && eqtb_size + hashhigh > hashtop) return false;
   for (pointer start = hash_base; start < frozen_control_sequence; ++start) {
     pointer p = start;
     int32_t steps = 0;
@@ -302,9 +301,9 @@ void initialize_eqtb_ini() {
   set_entry(undefined_control_sequence, level_zero, cmd::undefined_cs, null);
   fill_region(undefined_control_sequence, active_base, eqtbtop);
 
-  set_entry(glue_base, level_one, cmd::glue_ref, zero_glue);
+  set_entry(glue_base, level_one, cmd::glue_ref, staticmem::zeroglue);
   fill_region(glue_base, glue_base + 1, local_base - 1);
-  add_zero_glue_references(local_base - glue_base);
+  setgluerefcount(staticmem::zeroglue, gluerefcount(staticmem::zeroglue) + (local_base - glue_base));
 
   set_entry(par_shape_loc, level_one, cmd::shape_ref, null);
   fill_region(par_shape_loc, par_shape_loc + 1, toks_par_base - 1);  // the penalty arrays

@@ -15,6 +15,7 @@
 
 #include "engine/core/arith.h"
 #include "engine/core/errors.h"
+#include "engine/core/memory.h"
 #include "engine/core/print.h"
 #include "engine/core/sizes.h"
 #include "pool_strings.h"
@@ -34,12 +35,6 @@ namespace {
 integer no_input_line() { return 0; }
 void no_show_box(pointer) {}
 void no_show_page() {}
-
-// Main memory is wired in when its allocator exists.
-pointer getavail() { not_yet_built("getavail"); }
-void freeavail(pointer) { not_yet_built("freeavail"); }
-pointer link(pointer) { not_yet_built("link"); }
-pointer contribhead() { not_yet_built("contribhead"); }
 
 // Default hyphenation state of a paragraph: left min 2, right min 3, language 0.
 constexpr integer default_hyphenation_state = (2 * 64 + 3) * 65536;

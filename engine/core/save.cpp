@@ -20,6 +20,8 @@
 
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
+#include "engine/core/memory.h"
+#include "engine/core/nodes.h"
 #include "engine/core/print.h"
 #include "engine/core/sizes.h"
 #include "engine/core/startup.h"
@@ -109,12 +111,6 @@ void restore_entry(pointer p, quarterword l) {
   }
 }
 
-// The memory pieces zeqdestroy needs are wired when main memory exists.
-void release_token_list(pointer p) { not_yet_built("zdeletetokenref"); }
-void release_glue(pointer p) { not_yet_built("zdeleteglueref"); }
-void release_shape(pointer p) { not_yet_built("zfreenode"); }
-void release_box(pointer p) { not_yet_built("zflushnodelist"); }
-
 }  // namespace
 
 save_hooks default_save_hooks() {
@@ -174,16 +170,17 @@ void zeqdestroy(memword w) {
     case cmd::long_call:
     case cmd::outer_call:
     case cmd::long_outer_call:
-      release_token_list(e);
+      zdeletetokenref(e);
       break;
     case cmd::glue_ref:
-      release_glue(e);
+      zdeleteglueref(e);
       break;
     case cmd::shape_ref:
-      if (e != null) release_shape(e);
+      // A shape or penalty array of n pairs takes 2n + 1 words; n is in its first word.
+      if (e != null) zfreenode(e, info(e) + info(e) + 1);
       break;
     case cmd::box_ref:
-      release_box(e);
+      zflushnodelist(e);
       break;
     case cmd::toks_register:
     case cmd::register_:
