@@ -1,6 +1,68 @@
-// The initial values of the engine tables (first version).
+// The initial values of the engine tables. Each module gives its own
+// globals their start values in initialize_<module>() (INI-only values in
+// initialize_<module>_ini()); this file calls them in the order the engine
+// needs: the character tables first (printing depends on them), then the
+// interaction, the lists, the table of equivalents and the save stack,
+// and, in INI mode, fixed memory before the table of equivalents (which
+// counts its references to the zero glue) and the identification last.
+//
+// Writes, through those calls, nearly every module's globals; itself it
+// sets only the start-up globals (startup.h): the format identification
+// and the extended-mode switch with its register limit.
+// Pieces that have no module yet are marked "pending" where their call goes.
 #include "engine/core/init.h"
 
+#include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
+#include "engine/core/memory.h"
+#include "engine/core/nest.h"
+#include "engine/core/primitives.h"
+#include "engine/core/print.h"
+#include "engine/core/save.h"
+#include "engine/core/startup.h"
+#include "frame/charset.h"
+#include "frame/options.h"
+#include "pool_strings.h"
 
-void initialize() { not_yet_built("initialize"); }
+namespace {
+
+// Every run.
+void initialize_every_run() {
+  initialize_charset();   // xchr, xord, then setupcharset
+  initialize_errors();    // interaction from the option, error counters
+  initialize_print();
+  initialize_nest();      // outermost vertical list
+  // pending: page builder (pagecontents, pagetail, lastglue, ...)
+  initialize_eqtb();      // word-region levels, nonewcontrolsequence, magset
+  initialize_save();      // empty save stack at level 1
+  // pending: current marks, scanner values (curval, curvallevel, radix,
+  // curorder), read streams closed, conditional stack
+  // pending: output state (DVI buffer, page counts), PDF buffer and objects
+  // pending: packaging and alignment pointers
+  // pending: hyphenation exceptions
+  // pending: main-loop and paragraph state, write streams closed
+  // pending: PDF extension state, extended-mode bidirectional state,
+  // pseudo files, sparse-register roots
+  // pending: stopatspace (file names)
+  formatident = 0;
+  initialize_primitives();  // quilbenabledp off
+}
+
+// INI mode only: the tables a format would otherwise supply.
+void initialize_ini_tables() {
+  initialize_memory_ini();  // fixed memory; the table below refers to its zero glue
+  initialize_eqtb_ini();  // whole table, hash counters, frozen names
+  // pending: pattern counters (operation hash, trieused, trienotready)
+  formatident = txt::init_ini_ident;
+  Ozramode = 0;
+  maxregnum = layout::max_reg_num_base;
+  maxreghelpline = txt::init_reg_limit_base;
+  // pending: sparse-register roots 0..5 null
+}
+
+}  // namespace
+
+void initialize() {
+  initialize_every_run();
+  if (iniversion) initialize_ini_tables();
+}

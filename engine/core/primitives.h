@@ -8,7 +8,7 @@
 //
 // Owns: parloc, partoken, writeloc, quilbenabledp, the row table.
 // Writes: the hash and zeqtb (eqtb), nonewcontrolsequence, first and
-// buffer (the name is copied behind first for the lookup), curval.
+// buffer (the name is copied behind first for the lookup).
 // Invariant: registration leaves the string count unchanged; every
 // multi-letter primitive's hash text is its own pool string.
 #pragma once
@@ -48,7 +48,7 @@ extern bool quilbenabledp;   // character substitution is in force
 size_t extended_row_count();
 
 // Enters the primitive s (string number, or character code below 256) with
-// command code c and modifier o at level 1; curval holds its location.
+// command code c and modifier o at level 1.
 void zprimitive(strnumber s, quarterword c, halfword o);
 // Registers the primitives of an INI run and fixes the frozen entries.
 void initprim();

@@ -3,7 +3,8 @@
 // banner, the first line, the extended-mode switch, the format, and the
 // hand-over to the main loop and the end of the run.
 //
-// Owns: bounddefault, boundname, Ozramode, maxregnum, maxreghelpline.
+// Owns: bounddefault, boundname, formatident, Ozramode, maxregnum,
+// maxreghelpline.
 // Writes nearly every module's state through their initializers.
 #pragma once
 
@@ -15,6 +16,7 @@
 extern int32_t bounddefault;      // default of the size variable being read
 extern const char* boundname;     // its configuration name
 // ---- set at start-up, kept in the format ----
+extern strnumber formatident;     // format identification; 0 none yet, the INI one before a load
 extern int32_t Ozramode;          // 1 when halvune's extended mode is on
 extern int32_t maxregnum;         // largest register number (255 or 32767)
 extern strnumber maxreghelpline;  // help line naming that limit
