@@ -73,17 +73,21 @@ TEST(Allocation, ZeroFilledAndZeroSized) {
 
 // Keeps the compiler from judging the request size at compile time.
 volatile size_t huge = SIZE_MAX - 4096;
+// Keeps the block whose growth fails reachable, so that no leak report
+// changes the exit status under the sanitizers.
+void* volatile kept_block = nullptr;
 
+// The messages are matched anywhere: the address sanitizer may warn first.
 TEST(AllocationDeathTest, ExhaustionMessagesAndStatuses) {
   EXPECT_EXIT(xmalloc(huge), testing::ExitedWithCode(75),
-              "^fatal: memory exhausted \\(xmalloc of 4294967295 bytes\\)\\.\n$");
-  EXPECT_EXIT(xcalloc(huge, 16), testing::ExitedWithCode(75), "^fatal: memory exhausted \\(xmalloc of");
+              "fatal: memory exhausted \\(xmalloc of 4294967295 bytes\\)\\.\n");
+  EXPECT_EXIT(xcalloc(huge, 16), testing::ExitedWithCode(75), "fatal: memory exhausted \\(xmalloc of");
   EXPECT_EXIT(
       {
-        void* p = xmalloc(8);
-        xrealloc(p, huge);
+        kept_block = xmalloc(8);
+        kept_block = xrealloc(kept_block, huge);
       },
-      testing::ExitedWithCode(66), "^fatal: memory exhausted \\(realloc of 4294967295 bytes\\)\\.\n$");
+      testing::ExitedWithCode(66), "fatal: memory exhausted \\(realloc of 4294967295 bytes\\)\\.\n");
 }
 
 TEST_F(HelpersTest, CheckedFileCalls) {
