@@ -21,6 +21,8 @@
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/layout.h"
+#include "engine/core/memory.h"
+#include "engine/core/nodes.h"
 #include "engine/core/sizes.h"
 #include "engine/core/strpool.h"
 #include "frame/charset.h"
@@ -220,6 +222,18 @@ void zprintthedigs(int k) {
   }
 }
 
+namespace {
+// Stores the digits of v from dig[k] on (dig[0..k-1] already hold the lower
+// ones) and prints them all.
+void print_in_radix(uint32_t v, uint32_t radix, int k) {
+  do {
+    dig[k++] = static_cast<uint8_t>(v % radix);
+    v /= radix;
+  } while (v != 0);
+  zprintthedigs(k);
+}
+}  // namespace
+
 // Works on the negative value in its last digit so that the most negative
 // integer, which has no positive counterpart, prints in full.
 void zprintint(integer n) {
@@ -241,25 +255,13 @@ void zprintint(integer n) {
       }
     }
   }
-  do {
-    dig[k] = static_cast<uint8_t>(n % 10);
-    n /= 10;
-    ++k;
-  } while (n != 0);
-  zprintthedigs(k);
+  print_in_radix(static_cast<uint32_t>(n), 10, k);
 }
 
 // A negative argument prints its 32-bit two's-complement digits.
 void zprinthex(integer n) {
-  uint32_t v = static_cast<uint32_t>(n);
-  int k = 0;
   zprintchar('"');
-  do {
-    dig[k] = static_cast<uint8_t>(v % 16);
-    v /= 16;
-    ++k;
-  } while (v != 0);
-  zprintthedigs(k);
+  print_in_radix(static_cast<uint32_t>(n), 16, 0);
 }
 
 void zprinttwo(integer n) {
@@ -362,9 +364,36 @@ void zprintsize(integer s) {
     zprintesc(txt::prim_familyscriptscript);
 }
 
-void zprintwritewhatsit(strnumber s, pointer p) { not_yet_built("zprintwritewhatsit"); }
+// Streams 0..15 are files and show their number; the two stream values
+// that are not files show as "*" (16) and "-" (any other).
+void zprintwritewhatsit(strnumber s, pointer p) {
+  zprintesc(s);
+  const halfword stream = whatstream(p);
+  if (stream >= 0 && stream < 16)
+    zprintint(stream);
+  else if (stream == 16)
+    zprintchar('*');
+  else
+    zprintchar('-');
+}
 
-void zprintsanum(pointer q) { not_yet_built("zprintsanum"); }
+// Integer and dimension leaves keep their number; the others are found by
+// the path from the root, one hexadecimal digit per level (the leaf's own
+// index also carries its kind above the digit).
+void zprintsanum(pointer q) {
+  constexpr quarterword first_pointer_kind_index = 32;  // 16 * 2: kinds 0 and 1 store the number
+  integer n;
+  if (saindex(q) < first_pointer_kind_index) {
+    n = sanum(q);
+  } else {
+    n = saindex(q) % 16;
+    q = link(q);
+    n += 16 * saindex(q);
+    q = link(q);
+    n += 256 * (saindex(q) + 16 * saindex(link(q)));
+  }
+  zprintint(n);
+}
 
 namespace {
 void debug_putbyte(int c) {

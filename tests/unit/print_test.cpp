@@ -9,6 +9,8 @@
 
 #include "engine/core/eqtb.h"
 #include "engine/core/layout.h"
+#include "engine/core/memory.h"
+#include "engine/core/nodes.h"
 #include "engine/core/print.h"
 #include "engine/core/sizes.h"
 #include "engine/core/strpool.h"
@@ -346,6 +348,55 @@ TEST_F(Printing, FormatDebuggingListsNamesOnStandardError) {
   testing::internal::CaptureStderr();
   zprintcsnames(layout::hash_base, layout::hash_base + 4);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "fmtdebug:csnames from 514 to 518:\nalpha|\ngamma|\n");
+}
+
+// A small main memory for hand-made nodes.
+void small_memory() {
+  memmin = 0;
+  memtop = memmax = 3000;
+  allocate_main_memory();
+}
+
+TEST_F(Printing, WriteNodesShowTheirStream) {
+  small_memory();
+  const pointer p = 200;
+  settype(p, nodetype::whatsit);
+  setsubtype(p, whatsitkind::write);
+  const struct { halfword stream; const char* text; } cases[] = {
+      {0, "\\writeline0"}, {15, "\\writeline15"}, {16, "\\writeline*"}, {17, "\\writeline-"}, {-1, "\\writeline-"},
+  };
+  for (const auto& c : cases) {
+    setwhatstream(p, c.stream);
+    EXPECT_EQ(printed_to_pool([&] { zprintwritewhatsit(txt::prim_writeline, p); }), c.text) << c.stream;
+  }
+}
+
+// Integer and dimension leaves store their number; the others rebuild it
+// from the four hexadecimal digits of the path (here 4660 = 0x1234).
+TEST_F(Printing, SparseRegisterNumbers) {
+  small_memory();
+  const pointer root = 100, level1 = 110, level2 = 120, leaf = 130;
+  constexpr quarterword box_kind = 4;
+  setsaindex(root, box_kind);
+  setlink(root, null);
+  setsaindex(level1, 1);
+  setlink(level1, root);
+  setsaindex(level2, 2);
+  setlink(level2, level1);
+  const pointer parent = 125;
+  setsaindex(parent, 3);
+  setlink(parent, level2);
+  setsaindex(leaf, 16 * box_kind + 4);
+  setlink(leaf, parent);
+  EXPECT_EQ(printed_to_pool([&] { zprintsanum(leaf); }), "4660");
+
+  const pointer intleaf = 140, dimenleaf = 150;
+  setsaindex(intleaf, 16 * 0 + 5);
+  setsanum(intleaf, 32767);
+  setsaindex(dimenleaf, 16 * 1 + 15);
+  setsanum(dimenleaf, 300);
+  EXPECT_EQ(printed_to_pool([&] { zprintsanum(intleaf); }), "32767");
+  EXPECT_EQ(printed_to_pool([&] { zprintsanum(dimenleaf); }), "300");
 }
 
 }  // namespace
