@@ -226,11 +226,14 @@ char* vykp_var_value(const char* var) {
     vykpath_internal::debug(vykp_debug_hash, "%s is not set", var);
     return nullptr;
   }
+  // Copies: a nested lookup may read the files again.
+  const std::string raw = line->value;
+  const std::string origin = *from;
   expanding.insert(var);
-  const std::string value = expand(line->value);
+  const std::string value = expand(raw);
   expanding.erase(var);
-  vykpath_internal::debug(vykp_debug_hash, "%s = %s (%s)", var, value.c_str(), from->c_str());
-  if (value != line->value) vykpath_internal::debug(vykp_debug_expand, "%s: %s => %s", var, line->value.c_str(), value.c_str());
+  vykpath_internal::debug(vykp_debug_hash, "%s = %s (%s)", var, value.c_str(), origin.c_str());
+  if (value != raw) vykpath_internal::debug(vykp_debug_expand, "%s: %s => %s", var, raw.c_str(), value.c_str());
   return xstrdup(value.c_str());
 }
 
