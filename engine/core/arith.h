@@ -1,5 +1,7 @@
 // Scaled arithmetic: fixed-point dimensions with 16 fractional bits,
-// bit-exact rounding, and the overflow flag the callers test.
+// bit-exact rounding, and the overflow flag the callers test. No routine
+// traps: overflow and zero divisors set aritherror (result 0 for a zero
+// divisor and for a product out of bounds).
 //
 // Owns: aritherror, vykremainder.
 #pragma once

@@ -5,7 +5,9 @@
 //
 // Owns: selector, termoffset, fileoffset, tally, trickbuf, trickcount,
 // firstcount, dig, logfile, writefile, logopened.
-// Reads: xchr and isprintable (character sets), integer parameters 45 and 49.
+// Reads: xchr and isprintable (character sets), integer parameters 45 and 49,
+// the category codes and hash texts (table of equivalents), whatsit and
+// sparse-register nodes (main memory); appends to the pool under selector 21.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ extern int selector;
 extern int32_t termoffset;   // characters on the current terminal line
 extern int32_t fileoffset;   // characters on the current transcript line
 extern int32_t tally;        // characters printed since the last reset
-extern uint8_t* trickbuf;    // errorline + 1 bytes for pseudo-printing
+extern uint8_t* trickbuf;    // 256 bytes (errorline is at most 255): the pseudo-print buffer
 extern int32_t trickcount;   // pseudo-printing keeps characters while tally < trickcount
 extern int32_t firstcount;   // tally at the start of the second context line
 extern uint8_t dig[23];      // digits for number printing, least significant first
@@ -31,7 +33,8 @@ extern FILE* logfile;        // the transcript, once opened
 extern bool logopened;       // whether the transcript is open
 extern FILE* writefile[16];  // the write streams
 
-// Start values: terminal only, all counts zero, no transcript yet.
+// Start values: terminal only, all counts zero, no transcript yet (the
+// reset of the start-up sequence before the banner).
 void initialize_print();
 
 void println();
