@@ -12,8 +12,10 @@
 // Pieces that have no module yet are marked "pending" where their call goes.
 #include "engine/core/init.h"
 
+#include "engine/core/conditionals.h"
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
+#include "engine/core/expand.h"
 #include "engine/core/memory.h"
 #include "engine/core/nest.h"
 #include "engine/core/primitives.h"
@@ -35,8 +37,9 @@ void initialize_every_run() {
   // pending: page builder (pagecontents, pagetail, lastglue, ...)
   initialize_eqtb();      // word-region levels, nonewcontrolsequence, magset
   initialize_save();      // empty save stack at level 1
-  // pending: current marks, scanner values (curval, curvallevel, radix,
-  // curorder), read streams closed, conditional stack
+  initialize_expand();        // no macro call in progress, the current marks null
+  // pending: scanner values (curval, curvallevel, radix, curorder)
+  initialize_conditionals();  // no conditional open, the read streams closed
   // pending: output state (DVI buffer, page counts), PDF buffer and objects
   // pending: packaging and alignment pointers
   // pending: hyphenation exceptions

@@ -21,8 +21,10 @@
 #include <string>
 
 #include "engine/core/buildinfo.h"
+#include "engine/core/conditionals.h"
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
+#include "engine/core/expand.h"
 #include "engine/core/init.h"
 #include "engine/core/inputstack.h"
 #include "engine/core/layout.h"
@@ -311,6 +313,8 @@ void mainbody() {
   read_size_variables();
   allocate_tables();
   connect_inputstack_hooks();
+  connect_expand_hooks();
+  connect_conditionals_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
     std::printf("%s%s%ld\n", "Ouch---my internal constants have been clobbered!", "---case ",
