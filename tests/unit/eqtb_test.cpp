@@ -13,6 +13,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/layout.h"
 #include "engine/core/linebuf.h"
+#include "engine/core/memory.h"
+#include "engine/core/nodes.h"
 #include "engine/core/save.h"
 #include "engine/core/sizes.h"
 #include "engine/core/strpool.h"
@@ -245,6 +247,161 @@ TEST_F(Eqtb, WordLevelsStartAtOne) {
   EXPECT_EQ(wordlevel(eqtb_size), level_one);
   EXPECT_TRUE(nonewcontrolsequence);
   EXPECT_EQ(magset, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The table of a new INI run.
+class EqtbIni : public Eqtb {
+ protected:
+  void SetUp() override {
+    fresh(2);
+    memmin = 0;
+    memtop = memmax = 3000;
+    allocate_main_memory();
+    initialize_memory_ini();
+    zero_glue_refs_before = gluerefcount(staticmem::zeroglue);
+    initialize_eqtb_ini();
+  }
+  halfword zero_glue_refs_before = 0;
+
+  static void expect_region(pointer first_loc, pointer last_loc, quarterword level, quarterword type,
+                            halfword value, const char* what) {
+    for (pointer k = first_loc; k <= last_loc; ++k) {
+      ASSERT_EQ(eqlevel(k), level) << what << " at " << k;
+      ASSERT_EQ(eqtype(k), type) << what << " at " << k;
+      ASSERT_EQ(equiv(k), value) << what << " at " << k;
+    }
+  }
+};
+
+TEST_F(EqtbIni, RegionsHoldTheirInitialMeanings) {
+  const pointer undefined = undefined_control_sequence;
+  expect_region(active_base, end_write - 1, level_zero, cmd::undefined_cs, null, "names");
+  expect_region(frozen_null_font, undefined, level_zero, cmd::undefined_cs, null, "fonts");
+  expect_region(extra_hash_base, eqtbtop, level_zero, cmd::undefined_cs, null, "extra hash locations");
+  expect_region(glue_base, local_base - 1, level_one, cmd::glue_ref, staticmem::zeroglue, "glue");
+  expect_region(par_shape_loc, toks_par_base - 1, level_one, cmd::shape_ref, null, "shapes");
+  expect_region(toks_par_base, box_base - 1, level_zero, cmd::undefined_cs, null, "token lists");
+  expect_region(box_base, box_base + 255, level_one, cmd::box_ref, null, "boxes");
+  expect_region(cur_font_loc, cat_code_base - 1, level_one, cmd::data, 0, "fonts in use");
+  // Every glue location holds one reference to the zero glue.
+  EXPECT_EQ(gluerefcount(staticmem::zeroglue), zero_glue_refs_before + 530);
+}
+
+TEST_F(EqtbIni, FrozenEntriesThatAreNotPrimitivesHaveTheirNames) {
+  EXPECT_EQ(eqtype(frozen_dont_expand), cmd::dont_expand);
+  EXPECT_EQ(name_of(frozen_dont_expand), "dontexpandmarker");
+  EXPECT_EQ(name_of(frozen_protection), "unreachable");
+  EXPECT_EQ(name_of(end_write), "writeend");
+  EXPECT_EQ(eqtype(end_write), cmd::outer_call);
+  EXPECT_EQ(eqlevel(end_write), level_one);
+  EXPECT_EQ(equiv(end_write), null);
+  EXPECT_EQ(hashused, frozen_control_sequence);
+  EXPECT_EQ(hashhigh, 0);
+  EXPECT_EQ(cscount, 0);
+}
+
+TEST_F(EqtbIni, CodeTablesOfEveryCharacter) {
+  for (int32_t c = 0; c <= 255; ++c) {
+    const bool capital = c >= 'A' && c <= 'Z';
+    const bool small = c >= 'a' && c <= 'z';
+    const bool digit = c >= '0' && c <= '9';
+    integer cat = cmd::other_char;
+    if (capital || small) cat = cmd::letter;
+    switch (c) {
+      case 0: cat = cmd::ignore; break;
+      case '\r': cat = cmd::car_ret; break;
+      case ' ': cat = cmd::spacer; break;
+      case '%': cat = cmd::comment; break;
+      case '\\': cat = 0; break;
+      case 127: cat = cmd::invalid_char; break;
+      default: break;
+    }
+    SCOPED_TRACE(c);
+    EXPECT_EQ(catcode(c), cat);
+    EXPECT_EQ(mathcode(c), digit ? 0x7000 + c : capital || small ? 0x7100 + c : c);
+    EXPECT_EQ(lccode(c), capital ? c + 32 : small ? c : 0);
+    EXPECT_EQ(uccode(c), small ? c - 32 : capital ? c : 0);
+    EXPECT_EQ(sfcode(c), capital ? 999 : 1000);
+    EXPECT_EQ(efcode(c), 1000);
+    EXPECT_EQ(lpcode(c), 0);
+    EXPECT_EQ(rpcode(c), 0);
+    EXPECT_EQ(substcode(c), 0);
+    EXPECT_EQ(delcode(c), c == '.' ? 0 : -1);
+    EXPECT_EQ(eqtype(cat_code_base + c), cmd::data);
+    EXPECT_EQ(eqlevel(math_code_base + c), level_one);
+  }
+}
+
+TEST_F(EqtbIni, ParametersStartAtZeroExceptTheFewWithDefaults) {
+  const std::pair<int32_t, integer> defaults[] = {
+      {intpar::tolerance_second, 10000}, {intpar::mag, 1000},         {intpar::hang_after, 1},
+      {intpar::max_dead_cycles, 25},     {intpar::escape_char, '\\'}, {intpar::end_line_char, '\r'},
+      {intpar::subst_low, 256},          {intpar::subst_high, -1},
+  };
+  for (int32_t n = 0; n < int_pars; ++n) {
+    integer expected = 0;
+    for (const auto& [par, value] : defaults)
+      if (par == n) expected = value;
+    EXPECT_EQ(int_par(n), expected) << "integer parameter " << n;
+  }
+  for (int32_t n = 0; n <= 255; ++n) {
+    EXPECT_EQ(count(n), 0);
+    EXPECT_EQ(dimen(n), 0);
+  }
+  for (int32_t n = 0; n < dimen_pars; ++n) EXPECT_EQ(dimen_par(n), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The magnification check.
+class Magnification : public Eqtb {
+ protected:
+  void SetUp() override {
+    fresh(0);
+    interaction = mode_interaction::scroll;
+    history = hist::spotless;
+    errorcount = 0;
+  }
+  static std::string check(integer value) {
+    zeqworddefine(int_par_loc(intpar::mag), value);
+    return pool_fixture::printed_to_pool(preparemag);
+  }
+};
+
+TEST_F(Magnification, OutOfRangeValuesBecomeOneThousand) {
+  struct Case {
+    integer value, kept;
+    bool error;
+  };
+  const Case cases[] = {{32768, 32768, false}, {1, 1, false}, {32769, 1000, true}, {0, 1000, true}, {-5, 1000, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    const std::string out = check(c.value);
+    EXPECT_EQ(int_par(intpar::mag), c.kept) << c.value;
+    EXPECT_EQ(magset, c.kept);
+    EXPECT_EQ(out.find("Output scale outside 1..32768 replaced by 1000 (" + std::to_string(c.value) + ")") !=
+                  std::string::npos,
+              c.error)
+        << out;
+    EXPECT_EQ(history, c.error ? hist::error_message_issued : hist::spotless);
+  }
+}
+
+TEST_F(Magnification, ChangeAfterTheFirstCheckRestoresTheFirstValue) {
+  check(2000);
+  EXPECT_EQ(history, hist::spotless);
+  check(2000);  // the same value again is no change
+  EXPECT_EQ(history, hist::spotless);
+  znewsavelevel(groupcode::simple);
+  const std::string out = check(1500);
+  EXPECT_NE(out.find("Output scale changed after it was fixed (1500); the fixed value stays (2000)"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(int_par(intpar::mag), 2000);
+  EXPECT_EQ(wordlevel(int_par_loc(intpar::mag)), level_one);  // set back globally
+  unsave();
+  EXPECT_EQ(int_par(intpar::mag), 2000);
+  EXPECT_EQ(magset, 2000);
 }
 
 }  // namespace

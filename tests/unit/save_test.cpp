@@ -12,6 +12,7 @@
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/layout.h"
+#include "engine/core/memory.h"
 #include "engine/core/save.h"
 #include "engine/core/sizes.h"
 #include "engine/core/startup.h"
@@ -321,6 +322,67 @@ TEST_F(Save, EveryGroupKindHasItsDescription) {
   curgroup = groupcode::bottom_level;
   EXPECT_EQ(pool_fixture::printed_to_pool([] { zprintgroup(true); }), "outermost level");
   curlevel = level_one;
+}
+
+// ---------------------------------------------------------------------------
+// What replaced entries own goes back to main memory.
+class SaveRelease : public Save {
+ protected:
+  void SetUp() override {
+    Save::SetUp();
+    memmin = 0;
+    memtop = memmax = 3000;
+    allocate_main_memory();
+    initialize_memory_ini();
+  }
+  // A shape of n lines: 2n + 1 words, n in the first word.
+  static pointer new_shape(integer n) {
+    const pointer p = zgetnode(2 * n + 1);
+    setinfo(p, n);
+    return p;
+  }
+};
+
+TEST_F(SaveRelease, ReplacedShapesAreFreedOnceEach) {
+  const integer used = varused;
+  zeqdefine(par_shape_loc, cmd::shape_ref, new_shape(1));  // level 1 over a null shape
+  znewsavelevel(groupcode::simple);
+  zeqdefine(par_shape_loc, cmd::shape_ref, new_shape(2));  // saves the first
+  zeqdefine(par_shape_loc, cmd::shape_ref, new_shape(3));  // frees the second
+  EXPECT_EQ(varused, used + 3 + 7);
+  unsave();  // frees the third, the first comes back
+  EXPECT_EQ(varused, used + 3);
+  EXPECT_EQ(info(parshapeptr()), 1);
+  znewsavelevel(groupcode::simple);
+  zeqdefine(par_shape_loc, cmd::shape_ref, new_shape(2));
+  zgeqdefine(par_shape_loc, cmd::shape_ref, new_shape(4));  // frees the local one
+  unsave();  // the saved first shape is freed, the global one stays
+  EXPECT_EQ(varused, used + 9);
+  EXPECT_EQ(info(parshapeptr()), 4);
+  zgeqdefine(par_shape_loc, cmd::shape_ref, null);
+  EXPECT_EQ(varused, used);
+  EXPECT_TRUE(check_memory());
+}
+
+std::vector<pointer> released_sparse;
+void record_saref(pointer q) { released_sparse.push_back(q); }
+
+// Register commands with a value 0..19 name a kind of register; any other
+// value is a sparse register whose reference is dropped (halvune only).
+TEST_F(Save, RegisterMeaningsDropSparseReferences) {
+  savehooks.deletesaref = record_saref;
+  released_sparse.clear();
+  for (const halfword value : {0, 19, 20, 3000, -40}) {
+    for (const quarterword type : {cmd::register_, cmd::toks_register}) {
+      memword w;
+      w.settype(type);
+      w.setlink(value);
+      zeqdestroy(w);
+    }
+  }
+  const std::vector<pointer> expected =
+      extended ? std::vector<pointer>{20, 20, 3000, 3000, -40, -40} : std::vector<pointer>{};
+  EXPECT_EQ(released_sparse, expected);
 }
 
 }  // namespace
