@@ -47,6 +47,7 @@ class PoolFile : public ::testing::Test {
     vykp_set_default_data_dirs(dir_.c_str(), dir_.c_str());
   }
   void TearDown() override {
+    vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
   }

@@ -68,7 +68,10 @@ class Primitives : public ::testing::Test {
     pool_fixture::plain_charset();
     pool_fixture::load_pool();
   }
-  void TearDown() override { quilbp = false; }
+  void TearDown() override {
+    quilbp = false;
+    iniversion = false;
+  }
 };
 
 TEST_F(Primitives, EveryBaseRowResolvesToItsCodeAndModifier) {
