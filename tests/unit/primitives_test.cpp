@@ -65,6 +65,7 @@ class Primitives : public ::testing::Test {
     allocate_eqtb_ini();
     initialize_eqtb();
     initialize_eqtb_ini();
+    initialize_primitives();
     pool_fixture::plain_charset();
     pool_fixture::load_pool();
   }
