@@ -193,7 +193,16 @@ void maybe_enter_extended_mode() {
 }
 
 // ---------------------------------------------------------------------------
-// Format choice and loading (step 10). Loading itself is not built yet.
+// Pieces of other modules that do not exist yet: each stops the run loudly.
+// They go when the format files, file names, the PDF configuration, the
+// main loop and the end of the run are built.
+[[noreturn]] bool loadfmtfile_pending() { not_yet_built("loadfmtfile"); }
+[[noreturn]] void startinput_pending() { not_yet_built("startinput"); }
+[[noreturn]] void readconfigfile_pending() { not_yet_built("readconfigfile"); }
+[[noreturn]] void maincontrol_pending() { not_yet_built("maincontrol"); }
+
+// ---------------------------------------------------------------------------
+// Format choice and loading (step 10).
 FILE* fmtfile = nullptr;
 
 // Looks up nameoffile as a format file.
@@ -234,7 +243,12 @@ void choose_and_load_format() {
   if (formatident != 0 && buffer[loc] != '&' && !dumpline) return;
   if (formatident != 0) initialize();
   if (!openfmtfile()) finish();
-  not_yet_built("loadfmtfile");
+  if (!loadfmtfile_pending()) {
+    aclose(fmtfile);
+    finish();
+  }
+  aclose(fmtfile);
+  while (curinput.loc < curinput.limit && buffer[curinput.loc] == ' ') ++curinput.loc;
 }
 
 // Step 11: the extended-mode notice, the end-of-line character, the date.
@@ -337,9 +351,13 @@ void mainbody() {
   // pending: trie and font arrays with the null font (font metrics,
   // patterns), fontused and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
-  if (curinput.loc < curinput.limit && catcode(buffer[curinput.loc]) != 0)
-    not_yet_built("startinput");
-  if (!iniversion) not_yet_built("readconfigfile");
+  if (curinput.loc < curinput.limit && catcode(buffer[curinput.loc]) != 0) startinput_pending();
+  if (!iniversion) {
+    readconfigfile_pending();
+    // pending: integer parameters 55..63 from the configuration (cfgpar)
+  }
   history = hist::spotless;
-  not_yet_built("maincontrol");
+  maincontrol_pending();
+  // pending: finalcleanup, then closefilesandterminate
+  finish();
 }
