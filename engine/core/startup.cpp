@@ -102,8 +102,6 @@ constexpr int32_t max_extra_mem = 8000000;
 constexpr int32_t max_error_line = 255;
 constexpr int32_t max_half = maxhalfword;           // 2^28 - 1
 constexpr int32_t cs_token_flag = 4095;             // a control-sequence token is this + location
-constexpr int32_t state_new_line = 33;              // input level about to read a new line
-constexpr int32_t first_align_state = 1000000;
 
 void clamp(int32_t& v, int32_t lo, int32_t hi) {
   if (v < lo) v = lo;
@@ -128,7 +126,7 @@ void store_date_and_time() {
 }
 
 // ---------------------------------------------------------------------------
-// Table allocation (step 3). Every table is zero-filled.
+// Table allocation. Every table is zero-filled.
 void allocate_tables() {
   allocate_line_buffer();
   allocate_nest();
@@ -166,7 +164,7 @@ void print_banner() {
   std::fflush(stdout);
 }
 
-// Step 8: the input state before the first line, then the first line.
+// The input state before the first line, then the first line.
 bool take_first_line() {
   // pending: jobname 0, nameinprogress false, outputfilename 0 (file names)
   logopened = false;
@@ -180,7 +178,7 @@ bool take_first_line() {
   return true;
 }
 
-// Step 9: an INI run of halvune whose first line begins with "*".
+// The extended-mode switch: an INI run of halvune whose first line begins with "*".
 void maybe_enter_extended_mode() {
   if (!extended) return;
   if (buffer[curinput.loc] != '*' || formatident != txt::init_ini_ident) return;
@@ -202,7 +200,7 @@ void maybe_enter_extended_mode() {
 [[noreturn]] void maincontrol_pending() { not_yet_built("maincontrol"); }
 
 // ---------------------------------------------------------------------------
-// Format choice and loading (step 10).
+// Format choice and loading.
 FILE* fmtfile = nullptr;
 
 // Looks up nameoffile as a format file.
@@ -251,7 +249,7 @@ void choose_and_load_format() {
   while (curinput.loc < curinput.limit && buffer[curinput.loc] == ' ') ++curinput.loc;
 }
 
-// Step 11: the extended-mode notice, the end-of-line character, the date.
+// After the format: the extended-mode notice, the end-of-line character, the date.
 void after_format() {
   if (extended && Ozramode == 1) std::printf("%s\n", "entering extended mode");
   const integer eol = int_par(intpar::end_line_char);

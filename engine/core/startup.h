@@ -25,7 +25,7 @@ extern strnumber maxreghelpline;  // help line naming that limit
 // it is a usable number (else a warning on standard error).
 void setupboundvariable(int32_t* var, const char* name, int32_t dflt);
 
-// Reads the 25 size variables and clamps them (steps 1 and 2 of start-up).
+// Reads the 25 size variables and clamps them.
 void read_size_variables();
 // The internal-constant check: 0, or the number of the last failing case.
 int32_t internal_constant_case();
