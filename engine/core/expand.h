@@ -27,9 +27,9 @@
 // expanddepth in expand.cpp for the measured size).
 constexpr int32_t expand_depth_limit = 10000;
 
-// Modifier of a suppressed expandable token (the scanner's do-not-expand
-// result): it reads as the do-nothing command.
-constexpr halfword no_expand_flag = 257;
+// Modifier of an expandable token that the do-not-expand marker suppressed:
+// the scanner delivers it as the do-nothing command with this modifier.
+constexpr halfword no_expand_modifier = 257;
 
 // ---- changes during a run ----
 extern pointer pstack[9];     // arguments of the macro call being matched
@@ -54,6 +54,34 @@ void getxtoken();
 void xtoken();
 // Extended mode: as getxtoken, but a protected macro is returned unexpanded.
 void getxorprotected();
+
+// A constructed name: the character tokens up to the end-of-name command,
+// after expansion, in a list with a head node (a missing end is reported
+// and the control sequence that came instead is put back).
+pointer collect_constructed_name();
+// The control sequence named by such a list, which is released. A new
+// name is entered into the hash only when enter is true (otherwise it is
+// the undefined control sequence). Names of one character are the
+// single-character control sequences, the empty name is null_cs.
+pointer lookup_constructed_name(pointer head, bool enter);
+
+// ---------------------------------------------------------------------------
+// What expansion and the conditionals need from modules built after them
+// (default_expand_hooks). Each default stops the run loudly; all of them
+// are reached only in the extended mode.
+struct expand_hooks {
+  // The mark-class node of class c (1..32767), or null; never creates one.
+  pointer (*markclass)(integer c);
+  // Reads a balanced text and starts it as a pseudo file (pseudostart).
+  void (*pseudostart)();
+  // The conditional being closed began before the current file did: the
+  // nesting warning (ifwarning).
+  void (*ifwarning)();
+  // Character c exists in font f (after character substitution).
+  bool (*fontcharexists)(integer f, integer c);
+};
+extern expand_hooks expandhooks;
+expand_hooks default_expand_hooks();
 
 // Every run: no call in progress, the marks null.
 void initialize_expand();
