@@ -41,6 +41,10 @@ void zpackfilename(strnumber n, strnumber a, strnumber e);
 // nameoffile <- the first n characters of the default format name, buffer
 // positions a..b, the format extension.
 void zpackbufferedname(int32_t n, int32_t a, int32_t b);
+// Whether nameoffile can be opened as it stands: false when it holds the
+// byte 0, which the file routines would take as its end. Every caller of
+// zpackfilename that opens a document-given name checks this first.
+bool packed_name_usable();
 // nameoffile as a new string; "?" when no string can be made now.
 strnumber makenamestring();
 strnumber zamakenamestring(FILE* f);
@@ -53,6 +57,10 @@ void zpackjobname(strnumber s);
 // Reports that the name just tried cannot be used and asks for another one
 // of kind s (default extension e); fatal when nobody can answer.
 void zpromptfilename(strnumber s, strnumber e);
+// The line just read into the current text level (start .. limit) gets
+// the end-of-line character at limit, or loses that position when the
+// character is outside 0..255; first moves behind it, loc to its start.
+void terminate_current_line();
 // The input command: the named file becomes the current input.
 void startinput();
 // Opens the transcript and writes its heading; fixes the job name.
