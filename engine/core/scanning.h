@@ -33,6 +33,11 @@ constexpr uint8_t ident_val = 4;  // font identifier: its table location
 constexpr uint8_t tok_val = 5;    // token list (pointer)
 }  // namespace vallevel
 
+// Build constants read by command 70: the versions of the PDF engine and of
+// the extended mode, each as a hundredfold number (0.9 reads as 90).
+constexpr integer pdf_engine_version_number = 90;
+constexpr integer extended_version_number = 90;
+
 // ---- changes during a run ----
 extern integer curval;       // the value just scanned
 extern uint8_t curvallevel;  // its level (vallevel)
