@@ -129,6 +129,24 @@ TEST_F(TokLists, IllegalParameterNamesTheControlSequenceDefined) {
   EXPECT_NE(transcript().find("definition of \\greet."), std::string::npos) << transcript();
 }
 
+TEST_F(TokLists, ExpandedDefinitionExpandsMacrosButKeepsProtectedOnes) {
+  const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a'), letter('b')}));
+  terminal_line("#1{\\ab#1{\\ab}##}%");
+  zscantoks(true, true);
+  EXPECT_EQ(tokens_after(defref), (std::vector<halfword>{match, endmatch, letter('a'), letter('b'),
+                                                         arg(1), lbrace, letter('a'), letter('b'),
+                                                         rbrace, hash}));
+  EXPECT_EQ(eqtype(ab), cmd::call);
+  if constexpr (layout::extended) {
+    const pointer kept =
+        define_cs("kept", cmd::call, shared_list({tok::protected_token, endmatch, letter('z')}));
+    terminal_line("{\\kept\\ab}%");
+    zscantoks(true, true);
+    EXPECT_EQ(tokens_after(defref),
+              (std::vector<halfword>{endmatch, cs_tok(kept), letter('a'), letter('b')}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Pool text as tokens.
 
