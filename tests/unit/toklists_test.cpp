@@ -148,6 +148,65 @@ TEST_F(TokLists, ExpandedDefinitionExpandsMacrosButKeepsProtectedOnes) {
 }
 
 // ---------------------------------------------------------------------------
+// Value insertion.
+
+// The tokens behind the temporary head that thetoks leaves for the input s.
+std::vector<halfword> value_tokens(const std::string& s, halfword modifier = 0) {
+  terminal_line(s);
+  curchr = modifier;
+  const pointer last_node = thetoks();
+  const std::vector<halfword> out = tokens_after(temphead());
+  EXPECT_EQ(link(last_node), null);
+  return out;
+}
+
+// The digits and other characters of s as other-character tokens.
+std::vector<halfword> others(const std::string& s) {
+  std::vector<halfword> out;
+  for (unsigned char c : s) out.push_back(c == ' ' ? tok::space_token : other(c));
+  return out;
+}
+
+TEST_F(TokLists, ValueOfIntegersDimensionsAndTokenLists) {
+  define_cs("cnt", cmd::assign_int, layout::count_base + 3);
+  seteqtbint(layout::count_base + 3, -42);
+  EXPECT_EQ(value_tokens("\\cnt%"), others("-42"));
+  define_cs("len", cmd::assign_dimen, layout::scaled_base + 1);
+  seteqtbint(layout::scaled_base + 1, 3 * 65536 / 2);
+  EXPECT_EQ(value_tokens("\\len%"), others("1.5pt"));
+  const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a')}));
+  define_cs("list", cmd::assign_toks, layout::toks_base + 1);
+  setequiv(layout::toks_base + 1, shared_list({cs_tok(ab), letter('q')}));
+  EXPECT_EQ(value_tokens("\\list%"), (std::vector<halfword>{cs_tok(ab), letter('q')}));
+  setequiv(layout::toks_base + 1, null);
+  EXPECT_EQ(value_tokens("\\list%"), std::vector<halfword>{});
+}
+
+TEST_F(TokLists, ExpandedDefinitionDoesNotExpandInsertedValues) {
+  const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a')}));
+  define_cs("list", cmd::assign_toks, layout::toks_base + 1);
+  setequiv(layout::toks_base + 1, shared_list({cs_tok(ab), letter('q')}));
+  define_cs("valueof", cmd::the, 0);
+  terminal_line("{\\valueof\\list\\ab}%");
+  zscantoks(true, true);
+  EXPECT_EQ(tokens_after(defref),
+            (std::vector<halfword>{endmatch, cs_tok(ab), letter('q'), letter('a')}));
+}
+
+TEST_F(TokLists, UnexpandedTextOfTheExtendedMode) {
+  if constexpr (!layout::extended) GTEST_SKIP() << "extended mode only";
+  const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a')}));
+  EXPECT_EQ(value_tokens("{\\ab{#}}%", 1),
+            (std::vector<halfword>{cs_tok(ab), lbrace, hash, rbrace}));
+  const pointer saved = defref;
+  terminal_line("{}%");
+  scangeneraltext();
+  EXPECT_EQ(curval, temphead());
+  EXPECT_EQ(link(temphead()), null);
+  EXPECT_EQ(defref, saved);  // an outer definition's list is kept
+}
+
+// ---------------------------------------------------------------------------
 // Pool text as tokens.
 
 TEST_F(TokLists, PoolTextBecomesOtherCharactersAndSpaces) {
@@ -172,6 +231,17 @@ std::vector<halfword> inserted_tokens() {
   std::vector<halfword> out;
   for (pointer q = curinput.start; q != null; q = link(q)) out.push_back(info(q));
   return out;
+}
+
+TEST_F(TokLists, NumberConversionsGiveOtherCharacters) {
+  terminal_line("-12 1984 %");
+  curchr = 0;
+  convtoks();
+  EXPECT_EQ(inserted_tokens(), others("-12"));
+  endtokenlist();
+  curchr = 1;
+  convtoks();
+  EXPECT_EQ(inserted_tokens(), others("mcmlxxxiv"));
 }
 
 TEST_F(TokLists, NameOfGivesTheEscapedNameOrTheCharacter) {
