@@ -17,6 +17,7 @@
 #include "engine/core/nodes.h"
 #include "engine/core/save.h"
 #include "engine/core/sizes.h"
+#include "engine/core/startup.h"
 #include "engine/core/strpool.h"
 #include "pool_fixture.h"
 #include "pool_strings.h"
@@ -31,6 +32,7 @@ constexpr int32_t loc(int32_t halvune, int32_t sorvan) { return extended ? halvu
 class Eqtb : public ::testing::Test {
  protected:
   void SetUp() override { fresh(0); }
+  void TearDown() override { Ozramode = 0; }
 
   // A fresh pool and a zero-filled table with hash_extra extra locations.
   static void fresh(int32_t hash_extra) {
@@ -41,6 +43,7 @@ class Eqtb : public ::testing::Test {
     initialize_eqtb();
     allocate_save_stack();
     initialize_save();
+    savehooks = default_save_hooks();
     hashused = frozen_control_sequence;
     hashhigh = 0;
     cscount = 0;
@@ -212,6 +215,24 @@ TEST_F(Eqtb, NameEnteredWhileAStringIsBuiltKeepsThatString) {
   EXPECT_EQ(name_of(p), "fresh");
   EXPECT_EQ(curlength(), 7);
   EXPECT_EQ(std::memcmp(strpool + strstart[strptr], "partial", 7), 0);
+}
+
+// halvune's assignment traces; the entry shows as its location until the
+// table display is wired in.
+TEST_F(Eqtb, AssignmentsAreTracedInTheExtendedMode) {
+  if constexpr (!extended) GTEST_SKIP() << "sorvan has no assignment tracing";
+  Ozramode = 1;
+  set_int_par(intpar::tracing_assigns, 1);
+  static const pointer c = count_base + 2;
+  const std::string at = "#" + std::to_string(c) + "}";
+  znewsavelevel(groupcode::simple);
+  EXPECT_EQ(pool_fixture::printed_to_pool([] { zeqworddefine(c, 5); }), "{assigning " + at + "{giving " + at);
+  EXPECT_EQ(pool_fixture::printed_to_pool([] { zeqworddefine(c, 5); }), "{unchanged " + at);
+  EXPECT_EQ(pool_fixture::printed_to_pool([] { zgeqworddefine(c, 5); }),
+            "{globally assigning " + at + "{giving " + at);
+  unsave();
+  Ozramode = 0;
+  set_int_par(intpar::tracing_assigns, 0);
 }
 
 void terminal_to_stderr() {

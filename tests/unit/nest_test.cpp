@@ -44,6 +44,7 @@ class Nest : public ::testing::Test {
     history = hist::spotless;
     interaction = mode_interaction::scroll;
   }
+  void TearDown() override { nesthooks = default_nest_hooks(); }
   // The display as it reaches the transcript, line ends included.
   static std::string activities() {
     FILE* f = std::tmpfile();

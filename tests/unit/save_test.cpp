@@ -59,7 +59,10 @@ class Save : public ::testing::Test {
     interaction = mode_interaction::scroll;
     history = hist::spotless;
   }
-  void TearDown() override { Ozramode = 0; }
+  void TearDown() override {
+    Ozramode = 0;
+    savehooks = default_save_hooks();
+  }
 
   // The program variants a test runs in: both builds, and halvune once
   // more with the extended mode switched on.
