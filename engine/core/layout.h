@@ -242,3 +242,11 @@ constexpr int32_t convert_mod(int32_t halvune_mod) {
 }
 
 }  // namespace layout
+
+// ---------------------------------------------------------------------------
+// Numbers the main loop and the paragraph-shape reset name (maincontrol).
+namespace layout::mainloop {
+constexpr int32_t looseness = 19;            // integer parameter: lines added to the best paragraph
+constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
+constexpr int32_t extra_space = 7;           // font parameter: extra space after a sentence
+}  // namespace layout::mainloop

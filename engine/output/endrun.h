@@ -1,0 +1,68 @@
+// The end of the run: the write streams are closed, the memory statistics
+// go to the transcript when asked for, the output file is finished (or the
+// run says that it wrote no pages), the transcript is closed, and the
+// editor is started when the user asked for it at an error prompt.
+//
+// Owns: endrunhooks.
+// Reads: the usage counters of the string pool, main memory, the hash and
+// the stacks (for the statistics), integer parameter 31, history,
+// interaction, the edit request (errors.h), logopened, vykdologname.
+// Writes: logfile and logopened (the transcript is closed), selector.
+// Runs once, at the normal end and from jumpout; it prints pool strings
+// only when the pool holds them, so that a stop early in the start-up
+// still closes what is open. The transcript is also closed at process
+// exit when a stop inside this routine cut it short.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/memword.h"
+
+// Everything above; returns to its caller, which exits.
+void closefilesandterminate();
+
+// True when string s1 sorts before s2 (bytes compared unsigned; a prefix
+// sorts first; equal strings are not less).
+bool zstrlessstr(strnumber s1, strnumber s2);
+// Sorts destnames[l..r] by name. Stops loudly until the PDF objects exist.
+void zsortdestnames(integer l, integer r);
+// Repairs destination object k when it was never placed. Stops loudly
+// until the PDF objects exist.
+void zpdffixdest(integer k);
+
+// ---------------------------------------------------------------------------
+// What the end of the run reads from modules built later
+// (default_endrun_hooks). The defaults describe a run in which no page,
+// font, hyphenation exception or write stream exists yet.
+struct endrun_counts {
+  integer fmemptr;    // words of font memory in use (7: the null font's)
+  integer fontptr;    // the last font loaded (0: only the null font)
+  integer hyphcount;  // hyphenation exceptions stored
+};
+struct endrun_hooks {
+  // Closes every open write stream. Default: nothing (none can be open).
+  void (*closewritestreams)();
+  // The output format fixed at the first page (positive: PDF) and the
+  // pages shipped. Defaults: 0 and 0.
+  integer (*fixedoutput)();
+  integer (*totalpages)();
+  // Font and hyphenation counts for the statistics. Default: the values
+  // of a run without fonts and exceptions.
+  endrun_counts (*counts)();
+  // DVI: ends the pages of a ship-out the run stopped inside. Default:
+  // nothing (no ship-out can be in progress).
+  void (*closedvipages)();
+  // Finishes the PDF document, or the DVI file, after at least one page.
+  // Defaults: stop loudly.
+  void (*finishpdf)();
+  void (*finishdvi)();
+  // Starts the editor on the file and line the user asked for; ends the
+  // program. Default: stops loudly.
+  void (*calledit)();
+};
+extern endrun_hooks endrunhooks;
+endrun_hooks default_endrun_hooks();
+
+// The error routine's end of the run (errhooks.endofrun) becomes
+// closefilesandterminate.
+void connect_endrun_hooks();
