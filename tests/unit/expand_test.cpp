@@ -98,7 +98,10 @@ bool transcript_has(const std::string& s) { return transcript().find(s) != std::
 class Expand : public ::testing::Test {
  protected:
   void SetUp() override { fresh_engine(); }
-  void TearDown() override { restore_default_hooks(); }
+  void TearDown() override {
+    restore_default_hooks();
+    showrunaway = nullptr;
+  }
 };
 
 struct doc_case {
@@ -147,7 +150,7 @@ TEST_F(Expand, LiteralTokensThatDoNotMatchAbandonTheCall) {
   EXPECT_TRUE(transcript_has("! The arguments of \\d do not fit its parameter text."));
 }
 
-TEST_F(Expand, DISABLED_ParagraphEndInAShortArgumentIsReported) {
+TEST_F(Expand, ParagraphEndInAShortArgumentIsReported) {
   EXPECT_EQ(run("\\setmacro\\e#1{<#1>}\\e{ab\\endpara cd}"), "\\endpara cd}");
   EXPECT_TRUE(transcript_has("?\n{ab\n"));  // the runaway argument
   EXPECT_TRUE(transcript_has("! A paragraph ended before the arguments of \\e were complete."));
@@ -158,7 +161,7 @@ TEST_F(Expand, LongMacrosAcceptParagraphEnds) {
   EXPECT_EQ(history, hist::spotless);
 }
 
-TEST_F(Expand, DISABLED_ExtraRightBraceEndsTheCallThroughAParagraphEnd) {
+TEST_F(Expand, ExtraRightBraceEndsTheCallThroughAParagraphEnd) {
   EXPECT_EQ(run("\\setmacro\\e#1{<#1>}\\e}x"), "\\endpara }x");
   EXPECT_TRUE(transcript_has("! An argument of \\e has one right brace too many."));
   EXPECT_TRUE(transcript_has("! A paragraph ended before the arguments of \\e were complete."));
@@ -285,7 +288,7 @@ TEST_F(Expand, DelimiterInsideTheTestIsDeferred) {
   EXPECT_EQ(condptr, null);
 }
 
-TEST_F(Expand, DISABLED_ExtraDelimitersAreReported) {
+TEST_F(Expand, ExtraDelimitersAreReported) {
   EXPECT_EQ(run("a\\endtest b"), "ab");
   EXPECT_TRUE(transcript_has("! Unexpected \\endtest."));
   fresh_engine();
@@ -293,7 +296,7 @@ TEST_F(Expand, DISABLED_ExtraDelimitersAreReported) {
   EXPECT_TRUE(transcript_has("! Unexpected \\nextcase."));
 }
 
-TEST_F(Expand, DISABLED_MissingRelationIsReported) {
+TEST_F(Expand, MissingRelationIsReported) {
   EXPECT_EQ(run("\\testnumber 3 4 T\\otherwise F\\endtest"), "F");
   EXPECT_TRUE(transcript_has("! Inserted a missing = in \\testnumber."));
   EXPECT_EQ(condptr, null);
