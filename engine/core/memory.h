@@ -105,6 +105,11 @@ inline void setinfo(pointer p, halfword v) { zmem[p].setinfo(v); }
 inline void settype(pointer p, quarterword v) { zmem[p].settype(v); }
 inline void setsubtype(pointer p, quarterword v) { zmem[p].setsubtype(v); }
 
+// Copies n whole words from one node to another.
+inline void copywords(pointer to, pointer from, integer n) {
+  for (integer k = 0; k < n; ++k) zmem[to + k] = zmem[from + k];
+}
+
 // Fields of a free variable-size block.
 inline bool isempty(pointer p) { return zmem[p].link() == emptyflag; }
 inline integer blocksize(pointer p) { return zmem[p].info(); }

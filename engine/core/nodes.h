@@ -67,6 +67,7 @@ constexpr int32_t pdfextra = 5, pdfextra2 = 6;  // words 5 and 6 of the seven-wo
 constexpr int32_t nucleus = 1, supscr = 2, subscr = 3, noadextra = 4, noadextra2 = 5;
 constexpr int32_t specwidth = 1, specstretch = 2, specshrink = 3;
 constexpr int32_t open2 = 2;
+constexpr int32_t mlists1 = 1, mlists2 = 2;  // choice node: the four lists
 constexpr int32_t action1 = 1, action2 = 2;
 }  // namespace off
 
@@ -365,14 +366,14 @@ inline void setsmallchar(pointer q, int v) { zmem[q].setb(1, v); }
 inline void setlargefam(pointer q, int v) { zmem[q].setb(2, v); }
 inline void setlargechar(pointer q, int v) { zmem[q].setb(3, v); }
 // Style nodes (subtype = style; words 1 and 2 zero) and choice nodes.
-inline pointer displaymlist(pointer p) { return info(p + 1); }
-inline pointer textmlist(pointer p) { return link(p + 1); }
-inline pointer scriptmlist(pointer p) { return info(p + 2); }
-inline pointer scriptscriptmlist(pointer p) { return link(p + 2); }
-inline void setdisplaymlist(pointer p, pointer q) { setinfo(p + 1, q); }
-inline void settextmlist(pointer p, pointer q) { setlink(p + 1, q); }
-inline void setscriptmlist(pointer p, pointer q) { setinfo(p + 2, q); }
-inline void setscriptscriptmlist(pointer p, pointer q) { setlink(p + 2, q); }
+inline pointer displaymlist(pointer p) { return info(p + off::mlists1); }
+inline pointer textmlist(pointer p) { return link(p + off::mlists1); }
+inline pointer scriptmlist(pointer p) { return info(p + off::mlists2); }
+inline pointer scriptscriptmlist(pointer p) { return link(p + off::mlists2); }
+inline void setdisplaymlist(pointer p, pointer q) { setinfo(p + off::mlists1, q); }
+inline void settextmlist(pointer p, pointer q) { setlink(p + off::mlists1, q); }
+inline void setscriptmlist(pointer p, pointer q) { setinfo(p + off::mlists2, q); }
+inline void setscriptscriptmlist(pointer p, pointer q) { setlink(p + off::mlists2, q); }
 // Edge nodes of the reversal (subtype = direction; width() = segment width).
 inline quarterword edgedir(pointer p) { return subtype(p); }
 inline scaled edgedist(pointer p) { return wordint(p + off::depth); }
