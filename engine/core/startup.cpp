@@ -25,6 +25,7 @@
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/expand.h"
+#include "engine/core/finalcleanup.h"
 #include "engine/core/init.h"
 #include "engine/core/inputstack.h"
 #include "engine/core/layout.h"
@@ -39,6 +40,8 @@
 #include "engine/core/sizes.h"
 #include "engine/core/strpool.h"
 #include "engine/core/terminal.h"
+#include "engine/output/endrun.h"
+#include "engine/typesetter/maincontrol.h"
 #include "frame/charset.h"
 #include "frame/fileio.h"
 #include "frame/options.h"
@@ -192,12 +195,10 @@ void maybe_enter_extended_mode() {
 
 // ---------------------------------------------------------------------------
 // Pieces of other modules that do not exist yet: each stops the run loudly.
-// They go when the format files, file names, the PDF configuration, the
-// main loop and the end of the run are built.
+// They go when the format files, file names and the PDF configuration are built.
 [[noreturn]] bool loadfmtfile_pending() { not_yet_built("loadfmtfile"); }
 [[noreturn]] void startinput_pending() { not_yet_built("startinput"); }
 [[noreturn]] void readconfigfile_pending() { not_yet_built("readconfigfile"); }
-[[noreturn]] void maincontrol_pending() { not_yet_built("maincontrol"); }
 
 // ---------------------------------------------------------------------------
 // Format choice and loading.
@@ -327,6 +328,7 @@ void mainbody() {
   connect_inputstack_hooks();
   connect_expand_hooks();
   connect_conditionals_hooks();
+  connect_endrun_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
     std::printf("%s%s%ld\n", "Ouch---my internal constants have been clobbered!", "---case ",
@@ -355,7 +357,8 @@ void mainbody() {
     // pending: integer parameters 55..63 from the configuration (cfgpar)
   }
   history = hist::spotless;
-  maincontrol_pending();
-  // pending: finalcleanup, then closefilesandterminate
+  maincontrol();
+  finalcleanup();
+  closefilesandterminate();
   finish();
 }

@@ -152,7 +152,7 @@ void closefilesandterminate() {
   else
     finish_dvi_output();
   if (logopened && logfile != nullptr) close_transcript();
-  println();
+  if (pool_ready()) println();  // ends the last line printed here
   if (editnamestart != 0 && interaction > mode_interaction::batch) endrunhooks.calledit();
 }
 
