@@ -341,4 +341,23 @@ TEST_F(Expand, SelfReferencingExpansionEndsWithACapacityReport) {
   }
 }
 
+// A constructed name longer than the line buffer stops the run instead of
+// writing past the buffer's end.
+TEST_F(Expand, ConstructedNameLongerThanTheBufferIsACapacityReport) {
+  interaction = mode_interaction::scroll;
+  logopened = false;
+  selector = sel::term_only;
+  EXPECT_EXIT(
+      {
+        terminal_to_stderr();
+        bufsize = 500;  // in the child only
+        allocate_line_buffer();
+        first = 1;
+        initialize_inputstack();
+        run("\\setmacro\\x{aaaaaaaaaaaaaaaaaaaaaaaaa}\\setmacro\\y{\\x\\x\\x\\x}"
+            "\\byname\\y\\y\\y\\y\\y\\y\\endname");
+      },
+      testing::ExitedWithCode(1), "Engine table full \\[buffer size=500\\]");
+}
+
 }  // namespace
