@@ -284,6 +284,33 @@ TEST_F(FileNames, InputOpensTheFileAndShowsItsName) {
   EXPECT_EQ(str(jobname), "already");
 }
 
+TEST_F(FileNames, InputCommandInsideANameIsPutBackUnexpanded) {
+  const pointer inc = define_cs("inc", cmd::input, 0);
+  seteqtype(layout::frozen_relax, cmd::do_nothing);
+  setequiv(layout::frozen_relax, 256);
+  terminal_line("ab\\inc x");
+  scanfilename();
+  EXPECT_EQ(str(curname), "ab");
+  EXPECT_FALSE(nameinprogress);
+  gettoken();
+  EXPECT_EQ(curcs, layout::frozen_relax);
+  gettoken();
+  EXPECT_EQ(curcs, inc);
+}
+
+TEST_F(FileNames, ReopenedFileReusesItsNameString) {
+  std::ofstream(dir / "twice.vyk") << "a\n";
+  jobname = make("already");
+  terminal_line("twice twice x");
+  startinput();
+  const strnumber name = curinput.name;
+  const int32_t strings = strptr;
+  endfilereading();  // back on the terminal line, before the second name
+  startinput();
+  EXPECT_EQ(curinput.name, name);
+  EXPECT_EQ(strptr, strings);
+}
+
 TEST_F(FileNames, FirstInputFixesTheJobNameAndOpensTheTranscript) {
   std::ofstream(dir / "story.vyk") << "text\n";
   before_transcript();
