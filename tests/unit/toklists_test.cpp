@@ -182,6 +182,15 @@ TEST_F(TokLists, ValueOfIntegersDimensionsAndTokenLists) {
   EXPECT_EQ(value_tokens("\\list%"), std::vector<halfword>{});
 }
 
+TEST_F(TokLists, ValueOfGlueDropsTheReferenceItTook) {
+  define_cs("gap", cmd::assign_glue, layout::skip_base + 4);
+  const pointer g = staticmem::filglue;
+  setequiv(layout::skip_base + 4, g);
+  const halfword refs = gluerefcount(g);
+  EXPECT_EQ(value_tokens("\\gap%"), others("0.0pt plus 1.0inf"));
+  EXPECT_EQ(gluerefcount(g), refs);
+}
+
 TEST_F(TokLists, ExpandedDefinitionDoesNotExpandInsertedValues) {
   const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a')}));
   define_cs("list", cmd::assign_toks, layout::toks_base + 1);
@@ -198,6 +207,7 @@ TEST_F(TokLists, UnexpandedTextOfTheExtendedMode) {
   const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a')}));
   EXPECT_EQ(value_tokens("{\\ab{#}}%", 1),
             (std::vector<halfword>{cs_tok(ab), lbrace, hash, rbrace}));
+  EXPECT_EQ(value_tokens("{\\ab #}%", 5), others("\\ab ##"));
   const pointer saved = defref;
   terminal_line("{}%");
   scangeneraltext();
@@ -260,6 +270,15 @@ TEST_F(TokLists, NameOfGivesTheEscapedNameOrTheCharacter) {
   EXPECT_EQ(inserted_tokens(), (std::vector<halfword>{other('{')}));
 }
 
+TEST_F(TokLists, MeaningConversionGivesTheMeaningsText) {
+  const pointer ab = define_cs("ab", cmd::call, shared_list({endmatch, letter('a')}));
+  terminal_line("\\ab%");
+  curchr = 3;
+  convtoks();
+  EXPECT_EQ(inserted_tokens(), others("macro:->a"));
+  EXPECT_EQ(eqtype(ab), cmd::call);
+}
+
 TEST_F(TokLists, JobNameConversionGivesTheJobName) {
   pool_fixture::append_bytes("my job");
   jobname = makestring();
@@ -305,6 +324,16 @@ TEST_F(TokLists, ReadJoinsLinesUntilBracesBalance) {
   EXPECT_EQ(readopen[3], readstate::closed);
   EXPECT_EQ(readfile[3], nullptr);
   EXPECT_EQ(history, hist::spotless);
+}
+
+TEST_F(TokLists, FileEndingInsideBracesEndsTheReadWithAnError) {
+  open_stream(2, "a{b\n");
+  zreadtoks(2, null, 0);
+  EXPECT_EQ(tokens_after(curval), (std::vector<halfword>{endmatch, letter('a'), lbrace, letter('b'),
+                                                           tok::space_token, partoken}));
+  EXPECT_EQ(history, hist::error_message_issued);
+  EXPECT_EQ(readopen[2], readstate::closed);
+  EXPECT_EQ(alignstate, align_balanced);
 }
 
 TEST_F(TokLists, UnmatchedRightBraceEndsTheReadLine) {
