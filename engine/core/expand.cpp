@@ -18,10 +18,12 @@
 // tokens may be re-entered (expand -> conditional -> scanint -> getxtoken ->
 // expand ...). Macro bodies that end at the last token are popped before
 // the next body starts, so such a chain need not grow the input stack; the
-// depth counter is what stops it. One nesting level of that chain costs
-// about EXPAND_FRAME_BYTES of machine stack (measured with the benchmark
-// and the self-referencing test documents), so expand_depth_limit levels
-// need the stack size given in the start-up notes.
+// depth counter is what stops it. Measured in an optimized build, one level
+// of the deepest chains (a dimension test or a value insertion that reads
+// its own macro again) takes about 400 bytes of machine stack, so the
+// expand_depth_limit levels need 4 MB; unoptimized and sanitizer builds
+// need about three times that: the engine's thread needs a stack of at
+// least 16 MB, and 64 MB leaves room for chains not measured.
 #include "engine/core/expand.h"
 
 #include "engine/core/conditionals.h"
