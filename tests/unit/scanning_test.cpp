@@ -779,6 +779,23 @@ TEST_F(Scanning, ListValuesOfTheNest) {
   popnest();
 }
 
+TEST_F(Scanning, ValuesThatDoNotExistHereAreZeroAfterAnError) {
+  define_cs("nextspacefactor", cmd::set_aux, listmode::horizontal);
+  define_cs("hgap", cmd::hskip, 0);  // shown by its primitive name
+  read_internal(*this, "\\nextspacefactor", int_val);  // vertical mode has no space factor
+  EXPECT_EQ(curval, 0);
+  EXPECT_EQ(curvallevel, int_val);
+  EXPECT_TRUE(logged("! Improper \\nextspacefactor."));
+  read_internal(*this, "\\nextspacefactor", tok_val);
+  EXPECT_EQ(curvallevel, int_val);
+  read_internal(*this, "\\hgap", glue_val);
+  EXPECT_EQ(curval, 0);
+  EXPECT_EQ(curvallevel, dimen_val);
+  EXPECT_TRUE(logged("! Cannot use \\hspring after \\valueof.")) << log();
+  EXPECT_EQ(errorcount, 3);
+  EXPECT_EQ(rest(), "");  // nothing was put back
+}
+
 TEST_F(Scanning, BoxDimensionsAndShapes) {
   define_cs("blockwidth", cmd::set_box_dimen, off::width);
   define_cs("blockdepth", cmd::set_box_dimen, off::depth);
