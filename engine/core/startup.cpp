@@ -25,6 +25,7 @@
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/expand.h"
+#include "engine/core/fmtfile.h"
 #include "engine/core/finalcleanup.h"
 #include "engine/core/init.h"
 #include "engine/core/inputstack.h"
@@ -195,44 +196,12 @@ void maybe_enter_extended_mode() {
 
 // ---------------------------------------------------------------------------
 // Pieces of other modules that do not exist yet: each stops the run loudly.
-// They go when the format files, file names and the PDF configuration are built.
-[[noreturn]] bool loadfmtfile_pending() { not_yet_built("loadfmtfile"); }
+// They go when the file names and the PDF configuration are built.
 [[noreturn]] void startinput_pending() { not_yet_built("startinput"); }
 [[noreturn]] void readconfigfile_pending() { not_yet_built("readconfigfile"); }
 
 // ---------------------------------------------------------------------------
-// Format choice and loading.
-FILE* fmtfile = nullptr;
-
-// Looks up nameoffile as a format file.
-bool open_format_named() { return open_input(&fmtfile, vykp_fmt_format, "rb"); }
-
-// The format file: "&name" at the reading position, else the default.
-bool openfmtfile() {
-  int32_t j = curinput.loc;
-  if (buffer[j] == '&') {
-    ++curinput.loc;
-    j = curinput.loc;
-    buffer[last] = ' ';
-    while (buffer[j] != ' ') ++j;
-    std::string name(reinterpret_cast<const char*>(buffer + curinput.loc),
-                     static_cast<size_t>(j - curinput.loc));
-    name += buildinfo::format_ext;
-    set_nameoffile(name.c_str());
-    if (open_format_named()) {
-      curinput.loc = j;
-      return true;
-    }
-    std::printf("%s%s%s%s%s\n", "Sorry, I can't find the format `", name.c_str(), "'; will try `",
-                VYKformatdefault + 1, "'.");
-    std::fflush(stdout);
-  }
-  set_nameoffile(VYKformatdefault + 1);
-  if (open_format_named()) return true;
-  std::printf("%s%s%s\n", "I can't find the format file `", VYKformatdefault + 1, "'!");
-  return false;
-}
-
+// Format choice and loading (the format itself: fmtfile.h).
 void choose_and_load_format() {
   if (!nonewcontrolsequence) {
     nonewcontrolsequence = true;
@@ -242,11 +211,12 @@ void choose_and_load_format() {
   if (formatident != 0 && buffer[loc] != '&' && !dumpline) return;
   if (formatident != 0) initialize();
   if (!openfmtfile()) finish();
-  if (!loadfmtfile_pending()) {
+  if (!loadfmtfile()) {
     aclose(fmtfile);
     finish();
   }
   aclose(fmtfile);
+  fmtfile = nullptr;
   while (curinput.loc < curinput.limit && buffer[curinput.loc] == ' ') ++curinput.loc;
 }
 
@@ -328,6 +298,7 @@ void mainbody() {
   connect_inputstack_hooks();
   connect_expand_hooks();
   connect_conditionals_hooks();
+  connect_fmtfile_hooks();
   connect_endrun_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
@@ -348,6 +319,9 @@ void mainbody() {
   maybe_enter_extended_mode();
   choose_and_load_format();
   after_format();
+  // The stand-in font, exception and trie tables of the format (fmtfile.h)
+  // start with the null font and no patterns, unless a format filled them.
+  if (fmt_pending::trie.trienotready) fmt_pending::reset();
   // pending: trie and font arrays with the null font (font metrics,
   // patterns), fontused and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
