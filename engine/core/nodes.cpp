@@ -93,12 +93,12 @@ pointer znewspec(pointer p) {
 }
 
 namespace {
-pointer glue_node(quarterword subtype_, pointer spec) {
+pointer glue_node(quarterword subtype_, pointer g) {
   const pointer p = zgetnode(words::glue);
   settype(p, nodetype::glue);
   setsubtype(p, subtype_);
   setleaderptr(p, null);
-  setglueptr(p, spec);
+  setglueptr(p, g);
   return p;
 }
 }  // namespace

@@ -50,7 +50,7 @@ pointer toklist(int n) {
   return r;
 }
 
-pointer spec(scaled w) {
+pointer freshspec(scaled w) {
   const pointer s = znewspec(staticmem::zeroglue);
   setspecwidth(s, w);
   return s;
@@ -183,7 +183,7 @@ struct owned_refs {
 // glue specifications, token lists and action nodes (one reference each).
 pointer build_zoo(owned_refs& refs) {
   auto t = [&](int n) { const pointer r = toklist(n); refs.tokens.push_back(r); return r; };
-  auto g = [&](scaled w) { const pointer s = spec(w); refs.glue.push_back(s); return s; };
+  auto g = [&](scaled w) { const pointer s = freshspec(w); refs.glue.push_back(s); return s; };
   auto a = [&](pointer x) { refs.actions.push_back(x); return x; };
 
   const pointer ins = zgetnode(words::ins);
@@ -382,7 +382,7 @@ TEST(Nodes, ConstructorsGiveTheirNodesTheirSizesAndStartValues) {
 TEST(Nodes, GlueNodesCountTheirReferencesToSpecifications) {
   fresh_memory(200000);
   allocate_eqtb_ini();
-  const pointer param = spec(65536 * 3);
+  const pointer param = freshspec(65536 * 3);
   setstretch(param, 99);
   setshrinkorder(param, glueorders::fil);
   zeqtb[layout::glue_par_loc(layout::gluepar::par_skip)].setlink(param);
@@ -657,7 +657,7 @@ pointer nested(int depth) {
   const pointer ins = zgetnode(words::ins);
   settype(ins, nodetype::ins);
   setinsptr(ins, nested(depth - 1));
-  setsplittopptr(ins, spec(depth));
+  setsplittopptr(ins, freshspec(depth));
   const pointer d = newdisc();
   setprebreak(d, nested(depth - 1));
   setpostbreak(d, chain({ch('b'), nested(depth - 1)}));
