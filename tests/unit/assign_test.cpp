@@ -1,7 +1,8 @@
-// Assignments driven through prefixedcommand on small documents: the glue
-// of register arithmetic that overflows is given back, a copied meaning of
-// a sparse register holds a reference to it (extended mode), and the
-// main-memory words of a shape are checked before they are asked for.
+// Assignments and show commands driven on small documents: the glue of
+// register arithmetic that overflows is given back, a copied meaning of a
+// sparse register holds a reference to it (extended mode), the main-memory
+// words of a shape are checked before they are asked for, and a show
+// command below error-stop interaction is not counted as an error.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "engine/core/toklists.h"
 #include "engine/core/tracing.h"
 #include "engine/typesetter/assign.h"
+#include "engine/typesetter/modeind.h"
 #include "pool_strings.h"
 #include "scanner_fixture.h"
 
@@ -51,14 +53,15 @@ void fresh_engine() {
   assignhooks = default_assign_hooks();
 }
 
-// The stand-in for the main loop: assignments are performed, anything else
-// ends the run of the document at the end-run command.
+// The stand-in for the main loop: assignments and show commands are
+// performed, anything else is skipped, up to the end-run command.
 void run(const std::string& doc) {
   open_file_level(doc + "\\endrun\n");
   for (;;) {
     getxtoken();
     if (curcmd == cmd::stop) break;
     if (curcmd > cmd::max_non_prefixed_command) prefixedcommand();
+    if (curcmd == cmd::xray) showwhatever();
   }
 }
 
@@ -107,6 +110,18 @@ TEST_F(Assign, AShapeLongerThanMemoryIsACapacityError) {
         run("\\lineshape 1500000000 ");
       },
       ::testing::ExitedWithCode(1), "Engine table full \\[main memory size=100001\\]");
+}
+
+TEST_F(Assign, ShowsBelowErrorStopAreNotCountedAsErrors) {
+  std::string doc;
+  for (int k = 0; k < 150; ++k) doc += "\\inspectvalue\\counter 1\n";
+  for (const int mode : {mode_interaction::batch, mode_interaction::scroll}) {
+    fresh_engine();
+    interaction = mode;
+    run(doc);
+    EXPECT_EQ(errorcount, 0);
+    EXPECT_EQ(history, hist::error_message_issued);
+  }
 }
 
 // Extended mode: a register above 255 lives in a sparse leaf; the leaf is
