@@ -14,6 +14,8 @@
 // standard output flushed, exit status 0 up to a warning, else 1.
 #include "engine/core/startup.h"
 
+#include "engine/core/filenames.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -170,7 +172,7 @@ void print_banner() {
 
 // The input state before the first line, then the first line.
 bool take_first_line() {
-  // pending: jobname 0, nameinprogress false, outputfilename 0 (file names)
+  reset_job_name();  // outputfilename is reset with the output module
   logopened = false;
   initialize_inputstack();  // empty stack; the terminal's level awaits a new line
   forceeof = false;
@@ -197,7 +199,6 @@ void maybe_enter_extended_mode() {
 // ---------------------------------------------------------------------------
 // Pieces of other modules that do not exist yet: each stops the run loudly.
 // They go when the file names and the PDF configuration are built.
-[[noreturn]] void startinput_pending() { not_yet_built("startinput"); }
 [[noreturn]] void readconfigfile_pending() { not_yet_built("readconfigfile"); }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +326,7 @@ void mainbody() {
   // pending: trie and font arrays with the null font (font metrics,
   // patterns), fontused and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
-  if (curinput.loc < curinput.limit && catcode(buffer[curinput.loc]) != 0) startinput_pending();
+  if (curinput.loc < curinput.limit && catcode(buffer[curinput.loc]) != 0) startinput();
   if (!iniversion) {
     readconfigfile_pending();
     // pending: integer parameters 55..63 from the configuration (cfgpar)
