@@ -400,9 +400,10 @@ void fetch_prev_graf() {
 }
 
 // Command 84: the paragraph shape's line count, or an element of a penalty
-// array (element 0 is the array's length).
+// array (element 0 is the array's length). sorvan has only the shape, with
+// modifier 0.
 void fetch_shape(halfword m) {
-  if (m == layout::par_shape_loc) {
+  if (!layout::extended || m == layout::par_shape_loc) {
     const pointer p = parshapeptr();
     scanned_result(p == null ? 0 : info(p), int_val);
     return;

@@ -799,7 +799,8 @@ TEST_F(Scanning, ValuesThatDoNotExistHereAreZeroAfterAnError) {
 TEST_F(Scanning, BoxDimensionsAndShapes) {
   define_cs("blockwidth", cmd::set_box_dimen, off::width);
   define_cs("blockdepth", cmd::set_box_dimen, off::depth);
-  define_cs("lineshape", cmd::set_shape, layout::par_shape_loc);
+  // sorvan registers the shape with modifier 0
+  define_cs("lineshape", cmd::set_shape, layout::extended ? layout::par_shape_loc : 0);
   const pointer b = newnullbox();
   setwidth(b, 5 * pt);
   setdepth(b, 2 * pt);
