@@ -90,8 +90,7 @@ struct fallback_row {
 };
 constexpr halfword primitive_mod_span = 256;                      // the alignment span command
 constexpr int32_t cr_cr_mod = 258;                                  // the endrowonce modifier
-constexpr int32_t vbox_mod = listmode::vertical + 4;                // box of the vertical kind
-constexpr int32_t hbox_mod = listmode::horizontal + 4;              // box of the horizontal kind
+constexpr int32_t hbox_mod = listmode::horizontal + 4;              // the horizontal box command
 constexpr int32_t ship_out_mod = gluesub::aligned_leaders - 1;      // just below the leader kinds
 constexpr int32_t neg_spring_mod = 3;                               // the negative infinite spring
 constexpr fallback_row fallbacks[] = {
@@ -141,8 +140,6 @@ constexpr fallback_row fallbacks[] = {
     {cmd::the, 5},                   // the string form
     {cmd::top_bot_mark, 0},
 };
-static_assert(vbox_mod == 5);
-
 int32_t fallback_of(int32_t code) {
   for (const fallback_row& f : fallbacks)
     if (f.code == code) return f.mod;

@@ -59,6 +59,19 @@ class Display : public ::testing::Test {
     return g;
   }
   static pointer ch(int c, int f = 0) { return znewcharnode(f, c); }
+  // A whatsit of the given kind; the kinds with a box get height 1pt,
+  // depth 0 and a running width.
+  static pointer whatsit(quarterword kind) {
+    const pointer w = zgetnode(whatsitsize(kind));
+    settype(w, nodetype::whatsit);
+    setsubtype(w, kind);
+    if (whatsitsize(kind) > off::pdfdepth) {
+      setpdfwidth(w, nullflag);
+      setpdfheight(w, 65536);
+      setpdfdepth(w, 0);
+    }
+    return w;
+  }
   static std::string show(pointer p) {
     return logged([p] { zshowbox(p); });
   }
@@ -324,12 +337,6 @@ TEST_F(Display, MarkClassesAndDirectionNodesOfTheExtendedMode) {
 }
 
 TEST_F(Display, WhatsitsOfStreamsLanguagesAndLiterals) {
-  auto whatsit = [](quarterword kind) {
-    const pointer w = zgetnode(whatsitsize(kind));
-    settype(w, nodetype::whatsit);
-    setsubtype(w, kind);
-    return w;
-  };
   const pointer op = whatsit(whatsitkind::open);
   setwhatstream(op, 3);
   setopenname(op, txt::prim_idle);
@@ -364,17 +371,6 @@ TEST_F(Display, WhatsitsOfStreamsLanguagesAndLiterals) {
 }
 
 TEST_F(Display, WhatsitsOfThePdfOutput) {
-  auto whatsit = [](quarterword kind) {
-    const pointer w = zgetnode(whatsitsize(kind));
-    settype(w, nodetype::whatsit);
-    setsubtype(w, kind);
-    if (whatsitsize(kind) > off::pdfdepth) {  // the kinds with a box
-      setpdfwidth(w, nullflag);
-      setpdfheight(w, pt);
-      setpdfdepth(w, 0);
-    }
-    return w;
-  };
   const pointer an = whatsit(whatsitkind::annot);
   setannottokens(an, shared_list({chr_tok('a', 11)}));
   const pointer act = zgetnode(words::action);

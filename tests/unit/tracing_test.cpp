@@ -501,4 +501,18 @@ TEST_F(Context, TerminalReadStreamsAndTypedText) {
   curinput.name = inname::terminal;  // text typed in at an error prompt
   EXPECT_EQ(context().substr(0, 12), "<typed in> r");
 }
+
+TEST_F(Context, PseudoFileLevelsShowTheLineOfTheFileBelow) {
+  if (!extended) GTEST_SKIP() << "sorvan has no pseudo files";
+  scanner_fixture::open_file_level("\\foo\n");  // file level 1, at its line 1
+  curinput.loc = curinput.limit + 1;
+  line = 7;  // read on to line 7 before the pseudo file began
+  beginfilereading();  // level 2 saves line 7
+  curinput.name = inname::pseudo;
+  scanner_fixture::place_line("ps");
+  curinput.loc = curinput.limit + 1;
+  line = 2;  // the pseudo file's own line
+  set_int_par(intpar::error_context_lines, 5);
+  EXPECT_EQ(context(), "line 2 ps\n" + std::string(9, ' ') + "\nline 7 \\foo\n" + std::string(11, ' '));
+}
 }  // namespace
