@@ -195,8 +195,7 @@ void assign_token_list(int32_t a) {
   }
   scanoptionalequals();
   get_nonblank_nonrelax();
-  if (curcmd != cmd::begin_group &&
-      (curcmd == cmd::toks_register || curcmd == cmd::assign_toks)) {
+  if (curcmd == cmd::toks_register || curcmd == cmd::assign_toks) {
     const pointer list = list_of_token_command();
     if (list == null) {
       sa_define(a, sparse, p, cmd::undefined_cs, null);
@@ -547,7 +546,6 @@ assign_hooks default_assign_hooks() {
   h.sawdef = ptr_pending;
   h.gsawdef = ptr_pending;
   h.addsaref = ref_pending;
-  h.deletesaref = ref_pending;
   h.setpagedimen = pagedimen_pending;
   h.setpageinteger = pageint_pending;
   return h;

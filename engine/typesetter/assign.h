@@ -42,9 +42,9 @@ struct assign_hooks {
   void (*gsadef)(pointer p, halfword e);
   void (*sawdef)(pointer p, integer w);
   void (*gsawdef)(pointer p, integer w);
-  // Adds and drops a reference to leaf p.
+  // Adds a reference to leaf p (a meaning that names it holds one; the
+  // table entry gives it back through the save stack's deletesaref).
   void (*addsaref)(pointer p);
-  void (*deletesaref)(pointer p);
   // The page builder's values: page dimension m (0..7) and the page
   // integers (0 dead cycles, 1 insertion penalties), set directly.
   void (*setpagedimen)(int32_t m, scaled v);
