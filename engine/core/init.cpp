@@ -13,15 +13,23 @@
 #include "engine/core/init.h"
 
 #include "engine/core/conditionals.h"
+#include "engine/core/display.h"
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/expand.h"
+#include "engine/core/filenames.h"
 #include "engine/core/memory.h"
 #include "engine/core/nest.h"
 #include "engine/core/primitives.h"
 #include "engine/core/print.h"
 #include "engine/core/save.h"
+#include "engine/core/scanning.h"
 #include "engine/core/startup.h"
+#include "engine/core/toklists.h"
+#include "engine/core/tracing.h"
+#include "engine/typesetter/assign.h"
+#include "engine/typesetter/maincontrol.h"
+#include "engine/typesetter/modeind.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -38,15 +46,21 @@ void initialize_every_run() {
   initialize_eqtb();      // word-region levels, nonewcontrolsequence, magset
   initialize_save();      // empty save stack at level 1
   initialize_expand();        // no macro call in progress, the current marks null
-  // pending: scanner values (curval, curvallevel, radix, curorder)
+  initialize_scanning();      // curval, curvallevel, radix, curorder
+  initialize_toklists();
   initialize_conditionals();  // no conditional open, the read streams closed
   // pending: output state (DVI buffer, page counts), PDF buffer and objects
   // pending: packaging and alignment pointers
   // pending: hyphenation exceptions
-  // pending: main-loop and paragraph state, write streams closed
+  initialize_maincontrol();   // main-loop and paragraph state
+  initialize_assign();
+  initialize_modeind();       // read streams closed
+  // pending: write streams closed
   // pending: PDF extension state, extended-mode bidirectional state,
   // pseudo files, sparse-register roots
-  // pending: stopatspace (file names)
+  initialize_filenames();     // stopatspace
+  initialize_display();
+  initialize_tracing();
   formatident = 0;
   initialize_primitives();  // quilbenabledp off
 }

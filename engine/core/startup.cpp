@@ -41,6 +41,8 @@
 #include "engine/core/save.h"
 #include "engine/core/scanner.h"
 #include "engine/core/sizes.h"
+#include "engine/core/tracing.h"
+#include "engine/typesetter/modeind.h"
 #include "engine/core/strpool.h"
 #include "engine/core/terminal.h"
 #include "engine/output/endrun.h"
@@ -301,6 +303,9 @@ void mainbody() {
   connect_conditionals_hooks();
   connect_fmtfile_hooks();
   connect_endrun_hooks();
+  connect_filenames_hooks();
+  connect_tracing_hooks();
+  connect_modeind_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
     std::printf("%s%s%ld\n", "Ouch---my internal constants have been clobbered!", "---case ",
