@@ -63,6 +63,42 @@ inline halfword token_of_current() {
   return curcs == 0 ? 256 * curcmd + curchr : tok::cs_token_flag + curcs;
 }
 
+// The common case of getnext, inline: the next token of a token list that
+// needs none of the scanner's special handling (no brace, tab, row end or
+// argument reference, no outer or marked control sequence), which getnext
+// would deliver the same way. False leaves everything to getnext. Reading
+// macro bodies is most of the engine's work, and this saves about a fifth
+// of the instructions of a macro loop.
+inline bool next_plain_list_token() {
+  if (curinput.state != instate::token_list || curinput.loc == null) return false;
+  const halfword t = info(curinput.loc);
+  if (t >= tok::cs_token_flag) {
+    const pointer cs = t - tok::cs_token_flag;
+    const quarterword c = eqtype(cs);
+    if (c >= cmd::outer_call) return false;
+    curinput.loc = link(curinput.loc);
+    curcs = cs;
+    curcmd = c;
+    curchr = equiv(cs);
+    return true;
+  }
+  const quarterword c = t >> 8;
+  if (c <= cmd::car_ret) return false;
+  curinput.loc = link(curinput.loc);
+  curcs = 0;
+  curcmd = c;
+  curchr = t & 0xFF;
+  return true;
+}
+
+// gettoken, with the same inline path (names of token lists are never new).
+inline void get_unexpanded_token() {
+  if (next_plain_list_token())
+    curtok = token_of_current();
+  else
+    gettoken();
+}
+
 // Appends token t behind p (the tail of a list being built); p moves on.
 inline void store_token(pointer& p, halfword t) {
   const pointer q = avail != null ? fastgetavail() : getavail();
@@ -104,9 +140,9 @@ void undefined_control_sequence() {
 
 // The second token after the command is expanded once, the first put back before it.
 void expand_after() {
-  gettoken();
+  get_unexpanded_token();
   const halfword t = curtok;
-  gettoken();
+  get_unexpanded_token();
   if (curcmd > cmd::max_command)
     expand();
   else
@@ -249,7 +285,7 @@ bool scan_arguments(pointer& r, int32_t& count) {
       m = 0;
     }
   next_token:
-    gettoken();
+    get_unexpanded_token();
     if (curtok == info(r)) {
       // The token continues the delimiter (or the literal tokens).
       r = link(r);
@@ -302,7 +338,7 @@ bool scan_arguments(pointer& r, int32_t& count) {
         unbalance = 1;
         for (;;) {
           store_token(p, curtok);
-          gettoken();
+          get_unexpanded_token();
           if (curtok == partoken && longstate != cmd::long_call) {
             abandon_call(n, unbalance);
             return false;
@@ -461,38 +497,6 @@ void insertrelax() {
   backinput();
   curinput.index = tokkind::inserted;
 }
-
-namespace {
-
-// The common case of getnext, inline: the next token of a token list that
-// needs none of the scanner's special handling (no brace, tab, row end or
-// argument reference, no outer or marked control sequence), which getnext
-// would deliver the same way. False leaves everything to getnext. Reading
-// macro bodies is most of the engine's work, and this saves about a fifth
-// of the instructions of a macro loop.
-inline bool next_plain_list_token() {
-  if (curinput.state != instate::token_list || curinput.loc == null) return false;
-  const halfword t = info(curinput.loc);
-  if (t >= tok::cs_token_flag) {
-    const pointer cs = t - tok::cs_token_flag;
-    const quarterword c = eqtype(cs);
-    if (c >= cmd::outer_call) return false;
-    curinput.loc = link(curinput.loc);
-    curcs = cs;
-    curcmd = c;
-    curchr = equiv(cs);
-    return true;
-  }
-  const quarterword c = t >> 8;
-  if (c <= cmd::car_ret) return false;
-  curinput.loc = link(curinput.loc);
-  curcs = 0;
-  curcmd = c;
-  curchr = t & 0xFF;
-  return true;
-}
-
-}  // namespace
 
 void getxtoken() {
   for (;;) {
