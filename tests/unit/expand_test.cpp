@@ -16,36 +16,19 @@
 #include "engine/core/toklists.h"
 #include "engine/core/tracing.h"
 #include "pool_strings.h"
+#include "main_fixture.h"
 #include "scanner_fixture.h"
 
 namespace {
 
 using namespace scanner_fixture;
 
-// A registered INI table with the usual categories, batch interaction and
-// the transcript in a temporary file.
+// The main-loop fixture's engine, with the escape character for printing
+// and no new-line character.
 void fresh_engine() {
-  fresh_scanner_state();
-  memtop = memmax = 300000;  // room for deep condition stacks
-  allocate_main_memory();
-  initialize_memory_ini();
-  allocate_eqtb_ini();
-  initialize_eqtb();
-  initialize_eqtb_ini();
-  allocate_nest();
-  initialize_nest();
-  initialize_scanning();
-  initialize_expand();
-  initialize_conditionals();
-  initprim();
-  document_categories();
-  set_int_par(layout::intpar::end_line_char, '\r');
+  main_fixture::fresh_engine();
   set_int_par(layout::intpar::escape_char, '\\');
   set_int_par(layout::intpar::new_line_char, -1);
-  connect_inputstack_hooks();
-  connect_expand_hooks();
-  connect_conditionals_hooks();
-  connect_tracing_hooks();
 }
 
 std::string name_of(pointer cs) {
