@@ -143,6 +143,11 @@ endrun_hooks default_endrun_hooks() {
 endrun_hooks endrunhooks = default_endrun_hooks();
 
 void closefilesandterminate() {
+  // A stop inside the end of the run comes back here through jumpout: the
+  // files are closed by the exit handler then, not by a second pass.
+  static bool running = false;
+  if (running) return;
+  running = true;
   endrunhooks.closewritestreams();
   if (logopened && logfile != nullptr && zeqtb != nullptr &&
       int_par(intpar::tracing_stats) > 0)
@@ -154,6 +159,7 @@ void closefilesandterminate() {
   if (logopened && logfile != nullptr) close_transcript();
   if (pool_ready()) println();  // ends the last line printed here
   if (editnamestart != 0 && interaction > mode_interaction::batch) endrunhooks.calledit();
+  running = false;
 }
 
 bool zstrlessstr(strnumber s1, strnumber s2) {
