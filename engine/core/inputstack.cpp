@@ -166,7 +166,7 @@ void inserror() {
 
 void beginfilereading() {
   if (inopen == maxinopen) zoverflow(txt::in_text_levels, maxinopen);
-  if (first == bufsize) zoverflow(txt::buffer_size, bufsize);
+  if (first >= bufsize) zoverflow(txt::buffer_size, bufsize);  // a line may end exactly at the end
   ++inopen;
   pushinput();
   curinput.index = static_cast<uint8_t>(inopen);
