@@ -13,17 +13,6 @@
 // move to paramstack when the body starts; the body level owns them from
 // then on. getxtoken and macrocall are the engine's hot path: they allocate
 // only the one-word nodes of the arguments and copy no token twice.
-//
-// Nesting: each expand call that dispatches a command which reads expanded
-// tokens may be re-entered (expand -> conditional -> scanint -> getxtoken ->
-// expand ...). Macro bodies that end at the last token are popped before
-// the next body starts, so such a chain need not grow the input stack; the
-// depth counter is what stops it. Measured in an optimized build, one level
-// of the deepest chains (a dimension test or a value insertion that reads
-// its own macro again) takes about 400 bytes of machine stack, so the
-// expand_depth_limit levels need 4 MB; unoptimized and sanitizer builds
-// need about three times that: the engine's thread needs a stack of at
-// least 16 MB, and 64 MB leaves room for chains not measured.
 #include "engine/core/expand.h"
 
 #include "engine/core/conditionals.h"
@@ -397,6 +386,16 @@ bool scan_arguments(pointer& r, int32_t& count) {
 
 // ---------------------------------------------------------------------------
 
+// Nesting: each expand call that dispatches a command which reads expanded
+// tokens may be re-entered (expand -> conditional -> scanint -> getxtoken ->
+// expand ...). Macro bodies that end at the last token are popped before
+// the next body starts, so such a chain need not grow the input stack; the
+// depth counter is what stops it. Measured in an optimized build, one level
+// of the deepest chains (a dimension test or a value insertion that reads
+// its own macro again) takes about 400 bytes of machine stack, so the
+// expand_depth_limit levels need 4 MB; unoptimized and sanitizer builds
+// need about three times that: the engine's thread needs a stack of at
+// least 16 MB, and 64 MB leaves room for chains not measured.
 void expand() {
   if (++expanddepth > expand_depth_limit) zoverflow(txt::exp_depth, expand_depth_limit);
   const scanning_state saved = save_scanning_state();

@@ -23,8 +23,8 @@
 #include "engine/core/memword.h"
 
 // Deepest nesting of expand before the run stops with a capacity report.
-// The machine stack must hold this many nested expansions (see the note at
-// expanddepth in expand.cpp for the measured size).
+// The machine stack must hold this many nested expansions (expand.cpp, at
+// expand, gives the measured size).
 constexpr int32_t expand_depth_limit = 10000;
 
 // Modifier of an expandable token that the do-not-expand marker suppressed:
