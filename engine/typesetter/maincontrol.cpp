@@ -84,6 +84,8 @@ void reset_paragraph_shape() {
   }
 }
 
+pointer font_glue_pending(integer) { not_yet_built("fontglue"); }
+
 }  // namespace
 
 main_hooks default_main_hooks() {
@@ -92,6 +94,7 @@ main_hooks default_main_hooks() {
   h.deadcycles = no_dead_cycles;
   h.buildpage = build_page_while_empty;
   h.normalparagraph = reset_paragraph_shape;
+  h.fontspaceglue = font_glue_pending;
   return h;
 }
 
@@ -114,17 +117,10 @@ void tailappend(pointer p) {
   tail() = p;
 }
 
-// The interword glue of font f, made once from its parameters and kept in
-// the font arrays. The font arrays come with the font metrics.
-pointer font_space_glue(integer f) {
-  (void)f;
-  not_yet_built("fontglue");
-}
-
 // A normal space: the interword glue parameter, else the font's own glue.
 void append_normal_space() {
   if (glue_par(gluepar::space_skip) == staticmem::zeroglue) {
-    mainp = font_space_glue(curfont());
+    mainp = mainhooks.fontspaceglue(curfont());
     tempptr = znewglue(mainp);
   } else {
     tempptr = znewparamglue(gluepar::space_skip);
@@ -141,7 +137,7 @@ void appspace() {
     q = znewparamglue(gluepar::xspace_skip);
   } else {
     mainp = glue_par(gluepar::space_skip);
-    if (mainp == staticmem::zeroglue) mainp = font_space_glue(curfont());
+    if (mainp == staticmem::zeroglue) mainp = mainhooks.fontspaceglue(curfont());
     mainp = znewspec(mainp);
     if (f >= 2000)
       setspecwidth(mainp, specwidth(mainp) + scanninghooks.fontparam(curfont(), mainloop::extra_space));

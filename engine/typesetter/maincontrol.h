@@ -71,6 +71,10 @@ struct main_hooks {
   // Resets the paragraph shape parameters where they differ from their
   // normal values. Default: the full reset (plain table assignments).
   void (*normalparagraph)();
+  // The interword glue of font f, made from its parameters at first use
+  // and kept in the font arrays (which own that reference). Default: stops
+  // loudly (no fonts yet).
+  pointer (*fontspaceglue)(integer f);
 };
 extern main_hooks mainhooks;
 main_hooks default_main_hooks();

@@ -133,6 +133,67 @@ TEST_F(MainControl, CommandTracingShowsEachCommandWithTheMode) {
   EXPECT_TRUE(transcript_has("{\\endrun}"));
 }
 
+TEST_F(MainControl, TheJobStartListIsReadBeforeTheDocument) {
+  const pointer every_job = shared_list({cs_tok(find_cs("endrun"))});
+  setequiv(layout::toks_par_loc(layout::tokpar::every_job), every_job);
+  run("\\counter1=1 \\endrun\n");
+  EXPECT_EQ(count(1), 0);
+}
+
+// Inter-word glue for a space factor other than 1000, from the glue
+// parameters or from the font's own glue and extra space.
+pointer spec(scaled w, scaled st, scaled sh) {
+  const pointer p = znewspec(staticmem::zeroglue);
+  setspecwidth(p, w);
+  setstretch(p, st);
+  setshrink(p, sh);
+  return p;
+}
+pointer font_glue = null;
+pointer the_font_glue(integer) { return font_glue; }
+scaled one_point_extra(integer, integer n) { return n == layout::mainloop::extra_space ? 65536 : 0; }
+
+TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
+  struct space_case {
+    halfword factor;
+    bool xspace_given, space_given;
+    scaled width, stretch, shrink;
+    quarterword subtype;  // glue parameter n + 1, or 0 for a private copy
+  };
+  const std::vector<space_case> cases{
+      {2000, true, true, 5 * 65536, 0, 0, layout::gluepar::xspace_skip + 1},
+      {1500, false, true, 3 * 65536, 98304, 43690, 0},
+      {500, false, true, 3 * 65536, 32768, 131072, 0},
+      {2000, false, false, 5 * 65536, 4 * 65536, 32768, 0},
+  };
+  for (const space_case& c : cases) {
+    SetUp();
+    scanninghooks.fontparam = one_point_extra;
+    font_glue = spec(4 * 65536, 2 * 65536, 65536);
+    mainhooks.fontspaceglue = the_font_glue;
+    if (c.xspace_given) {
+      setequiv(layout::glue_par_loc(layout::gluepar::xspace_skip), spec(5 * 65536, 0, 0));
+    }
+    if (c.space_given) {
+      setequiv(layout::glue_par_loc(layout::gluepar::space_skip), spec(3 * 65536, 65536, 65536));
+    }
+    mode() = listmode::horizontal;
+    setspacefactor(c.factor);
+    appspace();
+    const pointer g = glueptr(tail());
+    EXPECT_EQ(type(tail()), nodetype::glue);
+    EXPECT_EQ(subtype(tail()), c.subtype) << c.factor;
+    EXPECT_EQ(specwidth(g), c.width) << c.factor;
+    EXPECT_EQ(stretch(g), c.stretch) << c.factor;
+    EXPECT_EQ(shrink(g), c.shrink) << c.factor;
+    if (c.subtype == 0) {
+      EXPECT_EQ(gluerefcount(g), null);  // the node's own copy
+    }
+    EXPECT_EQ(specwidth(font_glue), 4 * 65536);  // the font's glue is left alone
+    scanninghooks = default_scanning_hooks();
+  }
+}
+
 // Handlers of later modules stop the run, naming what is missing.
 struct pending_case {
   const char* doc;
