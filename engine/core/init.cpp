@@ -24,6 +24,7 @@
 #include "engine/core/print.h"
 #include "engine/core/save.h"
 #include "engine/core/scanning.h"
+#include "engine/core/sparse.h"
 #include "engine/core/startup.h"
 #include "engine/core/toklists.h"
 #include "engine/core/tracing.h"
@@ -57,7 +58,8 @@ void initialize_every_run() {
   initialize_modeind();       // read streams closed
   // pending: write streams closed
   // pending: PDF extension state, extended-mode bidirectional state,
-  // pseudo files, sparse-register roots
+  // pseudo files
+  initialize_sparse();        // no saved sparse records, no mark class
   initialize_filenames();     // stopatspace
   initialize_display();
   initialize_tracing();
@@ -74,7 +76,7 @@ void initialize_ini_tables() {
   Ozramode = 0;
   maxregnum = layout::max_reg_num_base;
   maxreghelpline = txt::init_reg_limit_base;
-  // pending: sparse-register roots 0..5 null
+  initialize_sparse_ini();    // sparse-register trees empty
 }
 
 }  // namespace

@@ -250,3 +250,21 @@ constexpr int32_t looseness = 19;            // integer parameter: lines added t
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
 constexpr int32_t extra_space = 7;           // font parameter: extra space after a sentence
 }  // namespace layout::mainloop
+
+// ---------------------------------------------------------------------------
+// Sparse registers of the extended mode (sparse.cpp): the kinds
+// (the index of a tree's root) and the limits of a leaf's type quarter,
+// which is 16 * kind + the last digit of the register number.
+namespace layout::sparse {
+constexpr int32_t int_kind = 0, dimen_kind = 1, glue_kind = 2, mu_kind = 3;
+constexpr int32_t box_kind = 4, tok_kind = 5, mark_kind = 6;
+constexpr int32_t kinds = 7;                // roots of saroot
+constexpr int32_t dumped_kinds = 6;         // the register trees a format keeps
+constexpr int32_t digits = 4;               // hexadecimal digits of a register number
+constexpr int32_t dimen_val_limit = 16 * (dimen_kind + 1);  // below: word leaves
+constexpr int32_t mu_val_limit = 16 * (mu_kind + 1);        // below: glue leaves
+constexpr int32_t box_val_limit = 16 * (box_kind + 1);      // below: box leaves
+constexpr int32_t tok_val_limit = 16 * (tok_kind + 1);      // below: token leaves; a zero word record
+static_assert(dimen_val_limit == 32 && mu_val_limit == 64 && box_val_limit == 80 &&
+              tok_val_limit == 96);
+}  // namespace layout::sparse

@@ -41,6 +41,7 @@
 #include "engine/core/save.h"
 #include "engine/core/scanner.h"
 #include "engine/core/sizes.h"
+#include "engine/core/sparse.h"
 #include "engine/core/tracing.h"
 #include "engine/typesetter/modeind.h"
 #include "engine/core/strpool.h"
@@ -306,6 +307,7 @@ void mainbody() {
   connect_filenames_hooks();
   connect_tracing_hooks();
   connect_modeind_hooks();
+  connect_sparse_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
     std::printf("%s%s%ld\n", "Ouch---my internal constants have been clobbered!", "---case ",
