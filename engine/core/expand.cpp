@@ -188,10 +188,14 @@ void insert_mark() {
   if (p != null) zbegintokenlist(p, tokkind::mark_text);
 }
 
+// Modifiers of the file-input command: 0 reads a file.
+constexpr halfword end_file_modifier = 1;
+constexpr halfword pseudo_file_modifier = 2;  // extended mode
+
 void file_input() {
-  if (curchr == 1) {
+  if (curchr == end_file_modifier) {
     forceeof = true;
-  } else if (layout::extended && curchr == 2) {
+  } else if (layout::extended && curchr == pseudo_file_modifier) {
     if constexpr (layout::extended) expandhooks.pseudostart();
   } else if (nameinprogress) {
     insertrelax();
@@ -215,12 +219,6 @@ bool negate_conditional() {
   help1(txt::exp_bad_negate_help1);
   backerror();
   return false;
-}
-
-// The macro body after its parameter text.
-inline pointer body_of(pointer r) {
-  while (info(r) != tok::end_match_token) r = link(r);
-  return link(r);
 }
 
 // Releases the arguments found so far (including the partial one) after a
@@ -249,134 +247,172 @@ void trace_argument(int32_t matchchr, int32_t n) {
   zenddiagnostic(false);
 }
 
+void report_mismatch() {
+  printerr(txt::exp_mismatch);
+  zsprintcs(warningindex);
+  zprint(txt::exp_mismatch_end);
+  help4(txt::exp_mismatch_help1, txt::exp_mismatch_help2, txt::exp_mismatch_help3,
+        txt::exp_mismatch_help4);
+  error();
+}
+
+// A right brace where an argument should begin: it is read again after a
+// paragraph end, which then abandons the call.
+void report_extra_brace() {
+  backinput();
+  printerr(txt::exp_extra_brace);
+  zsprintcs(warningindex);
+  zprint(txt::exp_extra_brace_end);
+  help6(txt::exp_extra_brace_help1, txt::exp_extra_brace_help2, txt::exp_extra_brace_help3,
+        txt::exp_extra_brace_help4, txt::exp_extra_brace_help5, txt::exp_extra_brace_help6);
+  ++alignstate;
+  longstate = cmd::call;
+  curtok = partoken;
+  inserror();
+}
+
+// The state of one argument being matched.
+struct argument_match {
+  pointer s = null;          // first token of its delimiter; null for the literal tokens
+  pointer p = null;          // tail of the argument (behind the temporary head)
+  pointer rbraceptr = null;  // node before the closing brace of its last group
+  int32_t m = 0;             // tokens in the argument
+  integer unbalance = 0;     // open braces of the group being read
+};
+
+// The delimiter matched up to r failed at curtok: the matched tokens join
+// the argument up to the longest suffix that is again a prefix of the
+// delimiter. True when curtok continues that prefix (r is then the
+// delimiter token after it); false when nothing is matched any more (r
+// back at the delimiter's start).
+bool back_off_partial_match(argument_match& a, pointer& r) {
+  pointer t = a.s;
+  do {
+    store_token(a.p, info(t));
+    ++a.m;
+    pointer u = link(t);
+    pointer v = a.s;
+    for (;;) {
+      if (u == r) {
+        if (curtok != info(v)) break;
+        r = link(v);
+        return true;
+      }
+      if (info(u) != info(v)) break;
+      u = link(u);
+      v = link(v);
+    }
+    t = link(t);
+  } while (t != r);
+  r = a.s;
+  return false;
+}
+
+// A paragraph end in the arguments of a macro that is not long.
+inline bool forbidden_paragraph_end() { return curtok == partoken && longstate != cmd::long_call; }
+
+// Stores the braced group that curtok opens into the argument; false when
+// a paragraph end abandoned the call.
+bool store_group(argument_match& a, int32_t n) {
+  a.unbalance = 1;
+  for (;;) {
+    store_token(a.p, curtok);
+    get_unexpanded_token();
+    if (forbidden_paragraph_end()) {
+      abandon_call(n, a.unbalance);
+      return false;
+    }
+    if (curtok < tok::right_brace_limit) {
+      if (curtok < tok::left_brace_limit)
+        ++a.unbalance;
+      else if (--a.unbalance == 0)
+        break;
+    }
+  }
+  a.rbraceptr = a.p;
+  store_token(a.p, curtok);
+  return true;
+}
+
+// The argument is complete: it becomes element n of pstack, without the
+// outer braces when it is one braced group.
+void finish_argument(argument_match& a, int32_t n) {
+  if (a.m == 1 && info(a.p) < tok::right_brace_limit && a.p != temphead()) {
+    setlink(a.rbraceptr, null);
+    freeavail(a.p);
+    const pointer q = link(temphead());
+    pstack[n] = link(q);
+    freeavail(q);
+  } else {
+    pstack[n] = link(temphead());
+  }
+}
+
+// Matches one segment of the parameter text, which starts at r: the
+// literal tokens before the first parameter, or a parameter with its
+// delimiter. r moves to the next match or end-match token; n counts the
+// arguments found. False when the call was abandoned.
+bool match_segment(pointer& r, int32_t& n, int32_t& matchchr) {
+  argument_match a;
+  setlink(temphead(), null);
+  a.p = temphead();
+  if (info(r) >= tok::match_token && info(r) <= tok::match_token + 255) {
+    matchchr = info(r) - tok::match_token;
+    a.s = link(r);
+    r = a.s;
+  }
+  for (;;) {
+    get_unexpanded_token();
+    if (curtok == info(r)) {
+      // The token continues the delimiter (or the literal tokens).
+      r = link(r);
+      if (!ends_delimiter(info(r))) continue;
+      if (curtok < tok::left_brace_limit) --alignstate;
+      break;
+    }
+    if (a.s != r) {
+      if (a.s == null) {
+        report_mismatch();
+        return false;
+      }
+      if (back_off_partial_match(a, r)) continue;
+    }
+    if (forbidden_paragraph_end()) {
+      abandon_call(n, a.unbalance);
+      return false;
+    }
+    if (curtok < tok::left_brace_limit) {
+      if (!store_group(a, n)) return false;
+    } else if (curtok < tok::right_brace_limit) {
+      report_extra_brace();
+      continue;
+    } else if (curtok == tok::space_token && ends_delimiter(info(r))) {
+      continue;  // an undelimited argument skips the spaces before it
+    } else {
+      store_token(a.p, curtok);
+    }
+    ++a.m;
+    if (ends_delimiter(info(r))) break;
+  }
+  if (a.s != null) {
+    finish_argument(a, n);
+    ++n;
+    if (int_par(tracing_macros) > 0) trace_argument(matchchr, n);
+  }
+  return true;
+}
+
 // Scans the arguments of the macro whose parameter text starts at r. The
-// count of arguments goes to *count and r moves to the end-match token;
+// number of arguments goes to count and r moves to the end-match token;
 // false when the call was abandoned.
 bool scan_arguments(pointer& r, int32_t& count) {
   int32_t n = 0;
-  integer unbalance = 0;
   int32_t matchchr = 0;
   scannerstatus = scanstatus::matching;
   longstate = static_cast<uint8_t>(eqtype(curcs));
   if (longstate >= cmd::outer_call) longstate -= 2;
   do {
-    setlink(temphead(), null);
-    pointer s = null;       // start of the current delimiter (null: literal tokens)
-    pointer p = temphead(); // tail of the argument
-    pointer rbraceptr = null;
-    int32_t m = 0;          // tokens in the argument
-    if (info(r) > tok::match_token + 255 || info(r) < tok::match_token) {
-      s = null;
-    } else {
-      matchchr = info(r) - tok::match_token;
-      s = link(r);
-      r = s;
-      m = 0;
-    }
-  next_token:
-    get_unexpanded_token();
-    if (curtok == info(r)) {
-      // The token continues the delimiter (or the literal tokens).
-      r = link(r);
-      if (ends_delimiter(info(r))) {
-        if (curtok < tok::left_brace_limit) --alignstate;
-        goto found;
-      }
-      goto next_token;
-    }
-    if (s != r) {
-      if (s == null) {
-        printerr(txt::exp_mismatch);
-        zsprintcs(warningindex);
-        zprint(txt::exp_mismatch_end);
-        help4(txt::exp_mismatch_help1, txt::exp_mismatch_help2, txt::exp_mismatch_help3,
-              txt::exp_mismatch_help4);
-        error();
-        return false;
-      }
-      // A partial delimiter match failed: the matched tokens join the
-      // argument up to the longest suffix that is again a prefix of the
-      // delimiter.
-      pointer t = s;
-      do {
-        store_token(p, info(t));
-        ++m;
-        pointer u = link(t);
-        pointer v = s;
-        for (;;) {
-          if (u == r) {
-            if (curtok != info(v)) break;
-            r = link(v);
-            goto next_token;
-          }
-          if (info(u) != info(v)) break;
-          u = link(u);
-          v = link(v);
-        }
-        t = link(t);
-      } while (t != r);
-      r = s;
-    }
-    if (curtok == partoken && longstate != cmd::long_call) {
-      abandon_call(n, unbalance);
-      return false;
-    }
-    if (curtok < tok::right_brace_limit) {
-      if (curtok < tok::left_brace_limit) {
-        // A braced group goes into the argument whole.
-        unbalance = 1;
-        for (;;) {
-          store_token(p, curtok);
-          get_unexpanded_token();
-          if (curtok == partoken && longstate != cmd::long_call) {
-            abandon_call(n, unbalance);
-            return false;
-          }
-          if (curtok < tok::right_brace_limit) {
-            if (curtok < tok::left_brace_limit) {
-              ++unbalance;
-            } else if (--unbalance == 0) {
-              break;
-            }
-          }
-        }
-        rbraceptr = p;
-        store_token(p, curtok);
-      } else {
-        backinput();
-        printerr(txt::exp_extra_brace);
-        zsprintcs(warningindex);
-        zprint(txt::exp_extra_brace_end);
-        help6(txt::exp_extra_brace_help1, txt::exp_extra_brace_help2, txt::exp_extra_brace_help3,
-              txt::exp_extra_brace_help4, txt::exp_extra_brace_help5, txt::exp_extra_brace_help6);
-        ++alignstate;
-        longstate = cmd::call;
-        curtok = partoken;
-        inserror();
-        goto next_token;
-      }
-    } else {
-      // An undelimited argument skips the spaces before it.
-      if (curtok == tok::space_token && ends_delimiter(info(r))) goto next_token;
-      store_token(p, curtok);
-    }
-    ++m;
-    if (!ends_delimiter(info(r))) goto next_token;
-  found:
-    if (s != null) {
-      // An argument that is one braced group loses its braces.
-      if (m == 1 && info(p) < tok::right_brace_limit && p != temphead()) {
-        setlink(rbraceptr, null);
-        freeavail(p);
-        p = link(temphead());
-        pstack[n] = link(p);
-        freeavail(p);
-      } else {
-        pstack[n] = link(temphead());
-      }
-      ++n;
-      if (int_par(tracing_macros) > 0) trace_argument(matchchr, n);
-    }
+    if (!match_segment(r, n, matchchr)) return false;
   } while (info(r) != tok::end_match_token);
   count = n;
   return true;
