@@ -9,7 +9,8 @@
 // maxreghelpline. Writes the size variables, history (fatal from the
 // allocation until the main loop starts), selector and the print counts,
 // the line buffer and the current input level, nonewcontrolsequence, and
-// integer parameters 20-23 (date and time) and 48 (read).
+// integer parameters 20-23 (date and time), 48 (read) and 55-63 (from the
+// PDF configuration file).
 // Every end that is not a library's fatal error goes through finish():
 // standard output flushed, exit status 0 up to a warning, else 1.
 #include "engine/core/startup.h"
@@ -18,7 +19,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iterator>
 #include <string>
 
@@ -27,6 +27,7 @@
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/expand.h"
+#include "engine/core/expr.h"
 #include "engine/core/fmtfile.h"
 #include "engine/core/finalcleanup.h"
 #include "engine/core/init.h"
@@ -37,6 +38,7 @@
 #include "engine/core/nest.h"
 #include "engine/core/poolfile.h"
 #include "engine/core/primitives.h"
+#include "engine/core/pseudo.h"
 #include "engine/core/print.h"
 #include "engine/core/save.h"
 #include "engine/core/scanner.h"
@@ -45,12 +47,14 @@
 #include "engine/core/tracing.h"
 #include "engine/typesetter/modeind.h"
 #include "engine/core/strpool.h"
+#include "engine/core/sysdeps.h"
 #include "engine/core/terminal.h"
 #include "engine/output/endrun.h"
 #include "engine/typesetter/maincontrol.h"
 #include "frame/charset.h"
 #include "frame/fileio.h"
 #include "frame/options.h"
+#include "libpdf/config.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
 
@@ -123,15 +127,15 @@ void clamp(int32_t& v, int32_t lo, int32_t hi) {
 }
 
 // ---------------------------------------------------------------------------
-// Date and time into integer parameters 20-23 (local clock).
+// Date and time into integer parameters 20-23 (local clock); the first
+// call also installs the interrupt handler.
 void store_date_and_time() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* t = std::localtime(&now);
-  if (!t) return;
-  set_int_par(intpar::time, t->tm_hour * 60 + t->tm_min);
-  set_int_par(intpar::day, t->tm_mday);
-  set_int_par(intpar::month, t->tm_mon + 1);
-  set_int_par(intpar::year, t->tm_year + 1900);
+  integer minutes = 0, day = 0, month = 0, year = 0;
+  get_date_and_time(&minutes, &day, &month, &year);
+  set_int_par(intpar::time, minutes);
+  set_int_par(intpar::day, day);
+  set_int_par(intpar::month, month);
+  set_int_par(intpar::year, year);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,9 +204,12 @@ void maybe_enter_extended_mode() {
 }
 
 // ---------------------------------------------------------------------------
-// Pieces of other modules that do not exist yet: each stops the run loudly.
-// They go when the file names and the PDF configuration are built.
-[[noreturn]] void readconfigfile_pending() { not_yet_built("readconfigfile"); }
+// The PDF configuration file presets integer parameters 55-63, each from
+// the value of its own number.
+void take_pdf_parameters_from_config() {
+  readconfigfile();
+  for (int32_t n = intpar::pdf_output; n <= intpar::pdf_protrude_chars; ++n) set_int_par(n, cfgpar(n));
+}
 
 // ---------------------------------------------------------------------------
 // Format choice and loading (the format itself: fmtfile.h).
@@ -304,9 +311,12 @@ void mainbody() {
   connect_conditionals_hooks();
   connect_fmtfile_hooks();
   connect_endrun_hooks();
+  connect_sysdeps_hooks();
   connect_filenames_hooks();
   connect_tracing_hooks();
   connect_modeind_hooks();
+  connect_expr_hooks();
+  connect_pseudo_hooks();
   connect_sparse_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
@@ -335,8 +345,7 @@ void mainbody() {
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
   if (curinput.loc < curinput.limit && catcode(buffer[curinput.loc]) != 0) startinput();
   if (!iniversion) {
-    readconfigfile_pending();
-    // pending: integer parameters 55..63 from the configuration (cfgpar)
+    take_pdf_parameters_from_config();
   }
   history = hist::spotless;
   maincontrol();
