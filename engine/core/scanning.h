@@ -33,10 +33,11 @@ constexpr uint8_t ident_val = 4;  // font identifier: its table location
 constexpr uint8_t tok_val = 5;    // token list (pointer)
 }  // namespace vallevel
 
-// Build constants read by command 70: the versions of the PDF engine and of
-// the extended mode, each as a hundredfold number (0.9 reads as 90).
-constexpr integer pdf_engine_version_number = 90;
-constexpr integer extended_version_number = 90;
+// Fixed values read by command 70: the version of the PDF extension (14)
+// and of the extended mode (2). Documents test these numbers, so they do
+// not follow the release digits of the banner.
+constexpr integer pdf_engine_version_number = 14;
+constexpr integer extended_version_number = 2;
 
 // ---- changes during a run ----
 extern integer curval;       // the value just scanned

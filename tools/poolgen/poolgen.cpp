@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
        << "| name | code | modifier | where | what it does |\n|---|---|---|---|---|\n";
     for (const auto& p : prims) {
       const std::string where = p.avail == "base" ? "both" : p.avail == "extended" ? "halvune, extended mode" : "substitution runs";
-      const std::string shown = p.name == " " ? "\\\\&#32;" : "\\" + p.name;
+      const std::string shown = p.name == " " ? "\\ (backslash-blank)" : "\\" + p.name;
       md << "| `" << md_escape(shown) << "` | " << p.code << " | " << p.mod << " | " << where << " | "
          << md_escape(said.count(p.name) ? said[p.name] : "") << " |\n";
     }
