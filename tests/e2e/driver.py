@@ -67,8 +67,22 @@ def substitute(text, values):
     return text
 
 
-def mask(text, tmpdir, bindir):
+def case_masks(case):
+    """The case's own masks: NAME.mask holds one regular expression a line
+    (blank lines and lines starting with # are skipped); each match is
+    replaced by {masked}, for numbers that change whenever the engine's
+    texts or tables grow, such as the statistics of a run."""
+    text = case.read("mask")
+    if text is None:
+        return []
+    return [re.compile(line) for line in text.splitlines()
+            if line.strip() and not line.startswith("#")]
+
+
+def mask(text, tmpdir, bindir, extra=()):
     """Replaces what differs between runs by fixed tokens."""
+    for pattern in extra:
+        text = pattern.sub("{masked}", text)
     for path in sorted({os.path.realpath(tmpdir), tmpdir}, key=len, reverse=True):
         text = text.replace(path, "{tmp}")
     if bindir:
@@ -162,12 +176,13 @@ def main():
         copy_inputs(case, tmpdir)
         status, out, err = run(program, case, tmpdir, opts.timeout)
         bindir = os.path.dirname(program)
-        actual = {"out": mask(out, tmpdir, bindir), "err": mask(err, tmpdir, bindir)}
+        extra = case_masks(case)
+        actual = {"out": mask(out, tmpdir, bindir, extra), "err": mask(err, tmpdir, bindir, extra)}
         job = (case.read("job") or case.name).strip()
         log_path = os.path.join(tmpdir, job + ".log")
         if os.path.exists(log_path):
             with open(log_path, "rb") as f:
-                actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir)
+                actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir, extra)
         if status is None:
             print("FAIL: %s timed out after %g s" % (case.program, opts.timeout))
             print(actual["err"], end="")
