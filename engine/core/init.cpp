@@ -22,6 +22,7 @@
 #include "engine/core/nest.h"
 #include "engine/core/primitives.h"
 #include "engine/core/print.h"
+#include "engine/core/pseudo.h"
 #include "engine/core/save.h"
 #include "engine/core/scanning.h"
 #include "engine/core/sparse.h"
@@ -60,6 +61,7 @@ void initialize_every_run() {
   // pending: PDF extension state, extended-mode bidirectional state,
   // pseudo files
   initialize_sparse();        // no saved sparse records, no mark class
+  initialize_pseudo();        // no pseudo file open
   initialize_filenames();     // stopatspace
   initialize_display();
   initialize_tracing();

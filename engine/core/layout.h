@@ -268,3 +268,22 @@ constexpr int32_t tok_val_limit = 16 * (tok_kind + 1);      // below: token leav
 static_assert(dimen_val_limit == 32 && mu_val_limit == 64 && box_val_limit == 80 &&
               tok_val_limit == 96);
 }  // namespace layout::sparse
+
+// ---------------------------------------------------------------------------
+// Expressions and pseudo files of the extended mode (expr.cpp, pseudo.cpp):
+// the expression stack's node, the operation codes, the factor tokens.
+namespace layout::expr {
+constexpr int32_t node_size = 4;              // one suspended level of the expression stack
+constexpr int32_t e_word = 1, t_word = 2, n_word = 3;  // its saved e, t and n
+constexpr int32_t none = 0, add = 1, sub = 2, mult = 3, div = 4, scale = 5;  // r, s and o
+constexpr int32_t other_token = 256 * cmd::other_char;
+constexpr int32_t lparen = other_token + '(', rparen = other_token + ')';
+constexpr int32_t plus = other_token + '+', minus = other_token + '-';
+constexpr int32_t times = other_token + '*', over = other_token + '/';
+static_assert(lparen == 3112 && rparen == 3113 && plus == 3115 && minus == 3117 &&
+              times == 3114 && over == 3119);
+constexpr int32_t int_limit = 2147483647;     // integers and multipliers
+constexpr int32_t dimen_limit = 1073741823;   // dimensions and glue components
+constexpr int32_t min_line_words = 2;         // a pseudo-file line node: size word and one word
+constexpr int32_t pseudo_shown_mark_column = 3;  // the opening mark needs this room on the line
+}  // namespace layout::expr
