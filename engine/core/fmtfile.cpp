@@ -465,6 +465,11 @@ bool walk_memory(Io& io) {
   }
   io.value(varused);
   io.value(dynused);
+  if constexpr (Io::loading) {
+    // The allocator must find its free lists and counters as it left them:
+    // the file's pointers are followed by every later allocation.
+    if (!check_memory()) return false;
+  }
   if constexpr (!Io::loading) {
     println();
     zprintint(static_cast<integer>(written));
@@ -963,9 +968,13 @@ bool openfmtfile() {
     std::fputs("'.\n", stdout);
     std::fflush(stdout);
   }
+  // The default format; the input goes on after a name that was not found.
   const int32_t ext = static_cast<int32_t>(std::strlen(buildinfo::format_ext));
   zpackbufferedname(formatdefaultlength - ext, 1, 0);
-  if (open_input(&fmtfile, vykp_fmt_format, "rb")) return true;
+  if (open_input(&fmtfile, vykp_fmt_format, "rb")) {
+    curinput.loc = j;
+    return true;
+  }
   std::fputs("I can't find the format file `", stdout);
   std::fputs(VYKformatdefault + 1, stdout);
   std::fputs("'!\n", stdout);

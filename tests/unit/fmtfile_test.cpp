@@ -51,7 +51,6 @@ void ini_state() {
   allocate_line_buffer();
   allocate_nest();
   allocate_save_stack();
-  allocate_inputstack();
   memmin = 0;
   memtop = memmax = mainmemory;
   allocate_main_memory();
@@ -407,6 +406,29 @@ TEST_F(FormatFile, LoadingRaisesFontMaxToTheFormatsFonts) {
   EXPECT_EQ(t.fontname[600], txt::prim_report);
 }
 
+TEST_F(FormatFile, DebugOptionShowsTheCheckedQuantitiesAndTheNames) {
+  const std::string b = dumped();
+  const int32_t strings = strptr, pool = poolptr;
+  ini_state();
+  debugformatfile = true;
+  ::testing::internal::CaptureStderr();
+  const bool ok = load(b);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  debugformatfile = false;
+  ASSERT_TRUE(ok);
+  const std::string expected = "fmtdebug:string pool checksum = " + std::to_string(buildinfo::check_value) +
+                               "\nfmtdebug:mem_bot = 0\nfmtdebug:mem_top = 250000\n"
+                               "fmtdebug:string pool size = " + std::to_string(pool) +
+                               "\nfmtdebug:sup strings = " + std::to_string(strings) + "\n";
+  EXPECT_EQ(err.substr(0, expected.size()), expected);
+  EXPECT_NE(err.find("fmtdebug:csnames from 514 to 12524:\n"), std::string::npos);
+  EXPECT_NE(err.find("\nreport|\n"), std::string::npos) << "a primitive's name";
+  EXPECT_NE(err.find("\nfmtdebug:font mem size = 7\nfmtdebug:font max = 0\nfmtdebug:hyph_size = 0\n"
+                     "fmtdebug:hyph_size = 608\nfmtdebug:trie size = 256\nfmtdebug:trie op size = 0\n"),
+            std::string::npos)
+      << err.substr(err.size() - 300);
+}
+
 TEST_F(FormatFile, DumpReportsEverySection) {
   logfile = std::tmpfile();
   logopened = true;
@@ -539,30 +561,35 @@ TEST_F(FormatFileDeath, StringStartOutsideThePoolEndsTheProgram) {
                   std::to_string(poolptr) + "\\.\n");
 }
 
-// Any byte of the file damaged: the load succeeds, fails, or ends with one
-// of its fatal reports, and never crashes (the same under the sanitizers,
-// whose reports would not match).
+// A damaged byte anywhere: the load succeeds, fails, or ends with one of
+// its fatal reports, and never crashes (the same under the sanitizers,
+// whose reports would not match). The bytes are sampled densely where the
+// sizes and pointers are (the leading items, main memory, the tail) and
+// sparsely in the string pool and the tables.
 TEST_F(FormatFileDeath, DamagedBytesNeverCrash) {
   define_things();
   const std::string good = dumped();
+  const item_offsets at(strptr, poolptr);
+  std::vector<size_t> offsets;
+  for (size_t k = 0; k < at.str_start + 8; k += 4) offsets.push_back(k + 3);
+  for (size_t k = at.lo_mem_max; k < at.lo_mem_max + 500; k += 9) offsets.push_back(k);
+  for (size_t k = at.lo_mem_max + 500; k < good.size(); k += good.size() / 30) offsets.push_back(k);
+  for (size_t k = good.size() - 1600; k < good.size(); k += 97) offsets.push_back(k);
   const auto orderly = [](int status) {
     return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
   };
-  const size_t step = good.size() / 150 + 1;
-  for (size_t at = 0; at < good.size(); at += step) {
-    for (uint8_t flip : {uint8_t{0x80}, uint8_t{0xFF}}) {
-      SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(flip));
-      std::string b = good;
-      b[at] = static_cast<char>(b[at] ^ flip);
-      EXPECT_EXIT(
-          {
-            (void)std::freopen("/dev/null", "w", stdout);
-            ini_state();
-            load(b);
-            std::exit(0);
-          },
-          orderly, "^$|fatal: (Could not undump|Item )");
-    }
+  for (size_t n = 0; n < offsets.size(); ++n) {
+    const uint8_t flip = n % 2 == 0 ? 0x80 : 0x11;
+    SCOPED_TRACE("byte " + std::to_string(offsets[n]) + " xor " + std::to_string(flip));
+    std::string b = good;
+    b[offsets[n]] = static_cast<char>(b[offsets[n]] ^ flip);
+    EXPECT_EXIT(
+        {
+          (void)std::freopen("/dev/null", "w", stdout);
+          load(b);
+          std::exit(0);
+        },
+        orderly, "^$|fatal: (Could not undump|Item )");
   }
 }
 
