@@ -29,6 +29,7 @@
 #include "engine/core/print.h"
 #include "engine/core/scanner.h"
 #include "engine/core/scanning.h"
+#include "engine/core/sparse.h"
 #include "engine/core/tracing.h"
 #include "pool_strings.h"
 
@@ -132,8 +133,8 @@ bool test_relation(int32_t code) {
 pointer scanned_box() {
   scanregisternum();
   if (curval < 256) return box(curval);
-  const pointer leaf = scanninghooks.sparseregister(4, curval);  // kind 4: box registers
-  return leaf == null ? null : saptr(leaf);
+  zfindsaelement(layout::sparse::box_kind, curval, false);
+  return curptr == null ? null : saptr(curptr);
 }
 
 bool test_box(int32_t code) {

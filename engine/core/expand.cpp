@@ -30,6 +30,7 @@
 #include "engine/core/scanner.h"
 #include "engine/core/scanning.h"
 #include "engine/core/sizes.h"
+#include "engine/core/sparse.h"
 #include "engine/core/toklists.h"
 #include "engine/core/tracing.h"
 #include "pool_strings.h"
@@ -162,7 +163,8 @@ void dont_expand() {
 // mark class other than 0 (extended mode), or null.
 pointer mark_of_class(int32_t t, integer cls) {
   if constexpr (layout::extended) {
-    const pointer q = expandhooks.markclass(cls);
+    zfindsaelement(layout::sparse::mark_kind, cls, false);
+    const pointer q = curptr;
     if (q == null) return null;
     switch (t) {
       case 0: return satopmark(q);
@@ -622,7 +624,6 @@ void initialize_expand() {
 }
 
 namespace {
-[[noreturn]] pointer stop_markclass(integer) { not_yet_built("mark classes (zfindsaelement)"); }
 [[noreturn]] void stop_pseudostart() { not_yet_built("pseudostart"); }
 [[noreturn]] void stop_ifwarning() { not_yet_built("ifwarning"); }
 [[noreturn]] bool stop_fontcharexists(integer, integer) { not_yet_built("font character test"); }
@@ -630,7 +631,6 @@ namespace {
 
 expand_hooks default_expand_hooks() {
   expand_hooks h;
-  h.markclass = stop_markclass;
   h.pseudostart = stop_pseudostart;
   h.ifwarning = stop_ifwarning;
   h.fontcharexists = stop_fontcharexists;

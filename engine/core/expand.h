@@ -70,8 +70,6 @@ pointer lookup_constructed_name(pointer head, bool enter);
 // (default_expand_hooks). Each default stops the run loudly; all of them
 // are reached only in the extended mode.
 struct expand_hooks {
-  // The mark-class node of class c (1..32767), or null; never creates one.
-  pointer (*markclass)(integer c);
   // Reads a balanced text and starts it as a pseudo file (pseudostart).
   void (*pseudostart)();
   // The conditional being closed began before the current file did: the
