@@ -13,8 +13,8 @@
 // the walk return false (the caller prints the stymied line); a short read
 // or an entry of a checked array out of range ends the program at once.
 // Reads and writes the state listed in fmtfile.h. The sections of the
-// fonts, the exceptions, the trie and the sparse roots go through the
-// stand-in tables of fmt_pending until their modules exist.
+// fonts, the exceptions and the trie go through the stand-in tables of
+// fmt_pending until their modules exist.
 #include "engine/core/fmtfile.h"
 
 #include <algorithm>
@@ -36,8 +36,10 @@
 #include "engine/core/memory.h"
 #include "engine/core/primitives.h"
 #include "engine/core/print.h"
+#include "engine/core/pseudo.h"
 #include "engine/core/save.h"
 #include "engine/core/sizes.h"
+#include "engine/core/sparse.h"
 #include "engine/core/startup.h"
 #include "engine/core/strpool.h"
 #include "frame/fileio.h"
@@ -336,10 +338,9 @@ bool walk_header(Io& io) {
     if (!io.ranged(Ozramode, 0, 1)) return false;
     if constexpr (Io::loading) set_register_limit();
   }
-  if constexpr (!Io::loading) {
-    if constexpr (extended) set_int_par(intpar::lorrol_state, 0);
-    // pending (pseudo files): every open pseudo file is closed here; none
-    // can be open before that module exists.
+  if constexpr (!Io::loading && extended) {
+    set_int_par(intpar::lorrol_state, 0);
+    while (pseudofiles != null) pseudoclose();
   }
   if (!io.expect(mem_bot, "mem_bot")) return false;
   if (!io.ranged(memtop, min_mem_top, maxhalfword, "mem_top")) return false;
@@ -447,8 +448,8 @@ bool walk_memory(Io& io) {
   if (!io.ranged(rover, lo_mem_stat_max + 1, lomemmax)) return false;
   if constexpr (extended) {
     if (Ozramode == 1) {
-      for (pointer& r : fmt_pending::saroot)
-        if (!io.ranged(r, null, lomemmax)) return false;
+      for (int32_t k = 0; k < sparse::dumped_kinds; ++k)
+        if (!io.ranged(saroot[k], null, lomemmax)) return false;
     }
   }
   int64_t written = 0;
@@ -885,7 +886,6 @@ namespace fmt_pending {
 font_tables fonts;
 hyph_tables hyph;
 trie_tables trie;
-pointer saroot[6] = {null, null, null, null, null, null};
 
 // The null font as the start-up sequence makes it.
 void reset_fonts() {
@@ -919,7 +919,6 @@ void reset() {
   trie.hyfdistance.assign(trie_op_size + 1, 0);
   trie.hyfnum.assign(trie_op_size + 1, 0);
   trie.hyfnext.assign(trie_op_size + 1, 0);
-  std::fill(std::begin(saroot), std::end(saroot), null);
 }
 
 }  // namespace fmt_pending

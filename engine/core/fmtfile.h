@@ -8,10 +8,12 @@
 // The format identification itself is `formatident` (startup.h).
 // Writes, on loading, the tables and counters of memory, strpool, eqtb,
 // primitives (parloc, partoken, writeloc, quilbenabledp), startup
-// (Ozramode, maxregnum, maxreghelpline, formatident), errors (interaction)
+// (Ozramode, maxregnum, maxreghelpline, formatident), sparse (the roots of
+// the register trees), errors (interaction)
 // and the size variables that a format may widen (hashextra, poolsize,
 // maxstrings, fontmemsize, fontmax, memory bounds). On dumping it sorts
-// the free ring (sortavail) and recomputes varused and dynused.
+// the free ring (sortavail), recomputes varused and dynused, and closes the
+// pseudo files.
 // The file is big-endian items without framing; the writer and the reader
 // walk one description of the items, so they cannot disagree.
 #pragma once
@@ -49,9 +51,9 @@ void connect_fmtfile_hooks();
 
 // ---------------------------------------------------------------------------
 // Stand-ins for the tables of the modules built later: the fonts, the
-// hyphenation exceptions, the packed trie and the sparse-register roots.
-// The dump writes what they hold (after reset: the null font only, no
-// exceptions, the packed empty trie, no sparse registers); the load fills
+// hyphenation exceptions and the packed trie. The dump writes what they
+// hold (after reset: the null font only, no exceptions, the packed empty
+// trie); the load fills
 // them, sized as the real tables will be. When a module arrives, its own
 // arrays take the place of the matching member here.
 namespace fmt_pending {
@@ -96,7 +98,6 @@ struct trie_tables {
 extern font_tables fonts;
 extern hyph_tables hyph;
 extern trie_tables trie;
-extern pointer saroot[6];           // sparse-register roots (extended mode)
 
 // The state of an INI run that has defined no font, exception or pattern.
 void reset();

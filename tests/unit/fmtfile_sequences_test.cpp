@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/layout.h"
+
 namespace {
 
 const std::string program = std::string(VYK_BUILD_DATA_DIR) + "/../" VYK_PROGRAM;
@@ -26,5 +28,10 @@ TEST(FormatSequences, DefinitionsComeBackInEveryKindOfRunAndTheOtherProgramRefus
 }
 
 TEST(FormatSequences, TheFirstLineTheProgramNameAndTheFallbackChooseTheFormat) { run_sequence("choice"); }
+
+TEST(FormatSequences, TheExtendedModeAndItsRegistersAboveTheBaseRangeComeBack) {
+  if (!layout::extended) GTEST_SKIP() << "sorvan has no extended mode";
+  run_sequence("extended");
+}
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "engine/core/print.h"
 #include "engine/core/save.h"
 #include "engine/core/sizes.h"
+#include "engine/core/sparse.h"
 #include "engine/core/startup.h"
 #include "engine/core/strpool.h"
 #include "frame/options.h"
@@ -331,7 +332,7 @@ TEST_F(FormatFile, ExtendedModeKeepsSparseRootsAndRegisterLimit) {
   if (!extended) GTEST_SKIP() << "sorvan has no extended mode";
   Ozramode = 1;
   maxregnum = max_reg_num_extended;
-  fmt_pending::saroot[2] = 30;
+  saroot[2] = 30;
   const std::string b = dumped();
   EXPECT_EQ(be32(b, 12), 1);
   ini_state();
@@ -339,8 +340,9 @@ TEST_F(FormatFile, ExtendedModeKeepsSparseRootsAndRegisterLimit) {
   EXPECT_EQ(Ozramode, 1);
   EXPECT_EQ(maxregnum, 32767);
   EXPECT_EQ(maxreghelpline, txt::init_reg_limit_extended);
-  EXPECT_EQ(fmt_pending::saroot[2], 30);
-  EXPECT_EQ(fmt_pending::saroot[0], null);
+  EXPECT_EQ(saroot[2], 30);
+  EXPECT_EQ(saroot[0], null);
+  saroot[2] = null;
 }
 
 TEST_F(FormatFile, SubstitutionRequestIsKept) {
