@@ -12,6 +12,11 @@
 // allocating tables as their sizes become known). A failed check makes
 // the walk return false (the caller prints the stymied line); a short read
 // or an entry of a checked array out of range ends the program at once.
+// Beyond the ranges of each item, the loader refuses what would let a
+// damaged file reach outside a table: sizes computed in 64 bits, free
+// blocks that do not climb or overlap, string starts that go backwards,
+// hash entries naming missing strings or locations, and an allocator whose
+// lists and counters disagree (check_memory).
 // Reads and writes the state listed in fmtfile.h. The sections of the
 // fonts, the exceptions and the trie go through the stand-in tables of
 // fmt_pending until their modules exist.
@@ -757,6 +762,38 @@ void report_trie(const fmt_pending::trie_tables& t) {
   zprintint(trie_op_size);
 }
 
+// The languages with operations as (language, count), from the highest
+// down; the loader hands out the operations from the top, so each
+// language's operations follow those of the languages below it.
+template <class Io>
+bool walk_languages(Io& io, fmt_pending::trie_tables& t) {
+  if constexpr (Io::loading) std::fill(std::begin(t.trieused), std::end(t.trieused), 0);
+  int32_t k = languages, left = t.trieopptr;
+  for (;;) {
+    int32_t lang = k - 1, count = 0;
+    if constexpr (!Io::loading) {
+      while (lang >= 0 && t.trieused[lang] == 0) --lang;
+      if (lang < 0) break;
+      count = t.trieused[lang];
+      zprintnl(txt::fmt_stat_language_indent);
+      zprintint(count);
+      zprint(txt::fmt_stat_language);
+      zprintint(lang);
+    } else if (left <= 0) {
+      break;
+    }
+    if (!io.ranged(lang, 0, k - 1)) return false;
+    if (!io.ranged(count, 1, left)) return false;
+    k = lang;
+    left -= count;
+    if constexpr (Io::loading) {
+      t.trieused[k] = count;
+      t.opstart[k] = left;
+    }
+  }
+  return true;
+}
+
 template <class Io>
 bool walk_trie(Io& io) {
   fmt_pending::trie_tables& t = fmt_pending::trie;
@@ -787,32 +824,7 @@ bool walk_trie(Io& io) {
   io.array(t.hyfdistance.data() + 1, t.trieopptr);
   io.array(t.hyfnum.data() + 1, t.trieopptr);
   io.array(t.hyfnext.data() + 1, t.trieopptr);
-  // The languages with operations, from the highest down; the loader
-  // hands out the operations from the top: each language's come last.
-  if constexpr (Io::loading) std::fill(std::begin(t.trieused), std::end(t.trieused), 0);
-  int32_t k = languages, left = t.trieopptr;
-  for (;;) {
-    int32_t lang = k - 1, count = 0;
-    if constexpr (!Io::loading) {
-      while (lang >= 0 && t.trieused[lang] == 0) --lang;
-      if (lang < 0) break;
-      count = t.trieused[lang];
-      zprintnl(txt::fmt_stat_language_indent);
-      zprintint(count);
-      zprint(txt::fmt_stat_language);
-      zprintint(lang);
-    } else {
-      if (left <= 0) break;
-    }
-    if (!io.ranged(lang, 0, k - 1)) return false;
-    if (!io.ranged(count, 1, left)) return false;
-    k = lang;
-    left -= count;
-    if constexpr (Io::loading) {
-      t.trieused[k] = count;
-      t.opstart[k] = left;
-    }
-  }
+  if (!walk_languages(io, t)) return false;
   if constexpr (Io::loading) t.trienotready = false;
   return true;
 }

@@ -383,6 +383,39 @@ TEST_F(FormatFile, ExceptionSlotLinksAboveHalfTheRangeSurvive) {
   EXPECT_EQ(fmt_pending::hyph.hyphnext, 608);  // one above slot 5 is below the prime
 }
 
+TEST_F(FormatFile, TrieOperationsAreHandedOutToTheirLanguages) {
+  fmt_pending::trie_tables& t = fmt_pending::trie;
+  t.trienotready = false;
+  t.triemax = 300;
+  t.trietrl.assign(302, 0);
+  t.trietro.assign(302, 0);
+  t.trietrc.assign(302, 0);
+  t.trietrc[299] = 'e';
+  t.trieopptr = 5;
+  t.hyfnum[5] = 4;
+  t.trieused[3] = 2;
+  t.trieused[7] = 3;
+  const std::string b = dumped();
+  fmt_pending::reset();
+  ASSERT_TRUE(load(b));
+  EXPECT_FALSE(t.trienotready);
+  EXPECT_EQ(t.triemax, 300);
+  EXPECT_EQ(t.trietrc[299], 'e');
+  EXPECT_EQ(t.hyfnum[5], 4);
+  EXPECT_EQ(t.trieused[7], 3);
+  EXPECT_EQ(t.opstart[7], 2);  // language 7's operations come after language 3's
+  EXPECT_EQ(t.trieused[3], 2);
+  EXPECT_EQ(t.opstart[3], 0);
+  // Counts that add up to more than the operations are refused.
+  std::string bad = b;
+  const size_t language_pairs = b.size() - 12 - 16;  // before interaction, ident, end mark
+  EXPECT_EQ(be32(bad, language_pairs), 7);
+  put_be32(bad, language_pairs + 4, 4);
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(load(bad));
+  ::testing::internal::GetCapturedStdout();
+}
+
 TEST_F(FormatFile, LoadingRaisesFontMaxToTheFormatsFonts) {
   fontmax = 2000;
   fmt_pending::font_tables& t = fmt_pending::fonts;
