@@ -10,10 +10,10 @@ see tests/e2e/README.md). The steps run one after the other in the same
 folder, each seeing what the earlier ones wrote. A step whose file
 STEP.with says `other` runs the other program (sorvan beside halvune, and
 the reverse); its per-program files are named after the program that runs
-it. Before a step runs, each line `SOURCE TARGET` of its file STEP.copy
-copies a file of the run folder; in both names `{ext}` stands for the
-format extension of the sequence's program and `{otherext}` for the other
-program's. Each line of STEP.mask is a regular expression; what it
+it. Before a step runs, each line `SOURCE TARGET [BYTES]` of its file
+STEP.copy copies a file of the run folder (only its first BYTES bytes when
+a count is given); in both names `{ext}` stands for the format extension
+of the sequence's program and `{otherext}` for the other program's. Each line of STEP.mask is a regular expression; what it
 matches in the step's output and transcript becomes `{masked}` (for
 figures that change whenever the build's texts or vocabulary grow).
 
@@ -56,8 +56,13 @@ def copy_files(folder, step, program_name, tmpdir):
         for line in f:
             if not line.strip() or line.startswith("#"):
                 continue
-            source, target = (driver.substitute(w, values) for w in line.split())
-            shutil.copy(os.path.join(tmpdir, source), os.path.join(tmpdir, target))
+            words = [driver.substitute(w, values) for w in line.split()]
+            with open(os.path.join(tmpdir, words[0]), "rb") as f:
+                data = f.read()
+            if len(words) > 2:
+                data = data[:int(words[2])]
+            with open(os.path.join(tmpdir, words[1]), "wb") as f:
+                f.write(data)
 
 
 def step_masks(folder, step):
