@@ -436,7 +436,7 @@ void read_to_cs(int32_t a) {
   const halfword j = curchr;
   scanint();
   const integer n = curval;
-  if (!zscankeyword(txt::kw_to)) {
+  if (!zscankeyword(txt::kw_into)) {
     printerr(txt::asg_missing_to);
     help2(txt::asg_missing_to_help1, txt::asg_missing_to_help2);
     error();
