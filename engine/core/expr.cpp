@@ -242,8 +242,9 @@ restart:
       }
     }
     aritherror = b;
-    // The factor's range: multipliers, divisors and integers must have a
-    // negation, dimensions and glue components stay within the dimension limit.
+    // The factor's range: an integer, multiplier or divisor may not be -2^31
+    // (it has no negation); dimensions and glue components stay within the
+    // dimension limit.
     if (l == int_val || s > ex::sub) {
       if (beyond(f, ex::int_limit)) num_error(f);
     } else if (l == dimen_val) {
