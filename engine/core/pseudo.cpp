@@ -9,9 +9,9 @@
 //
 // The warnings walk the file levels from inopen down while a level's
 // recorded group (conditional) is the one being closed, move that record to
-// the enclosing one so each mismatch is told once, and print only when a
-// real file level lies between (lognesting > 0); lognesting > 1 adds the
-// context.
+// the enclosing one so each mismatch is told once, and print only when one
+// of those levels reads a file or a pseudo file (lognesting > 0);
+// lognesting > 1 adds the context.
 #include "engine/core/pseudo.h"
 
 #include "engine/core/conditionals.h"
@@ -46,13 +46,13 @@ void finish_warning() {
   if (history == hist::spotless) history = hist::warning_issued;
 }
 
-// While walking down to file level i: whether a real file lies between the
-// current level and level i (baseptr steps down past token lists and the
-// text levels above i).
-bool real_file_at(int32_t i) {
+// While walking down to file level i: whether level i reads a file or a
+// pseudo file, not the terminal or a read stream (baseptr steps down past
+// token lists and the text levels above i).
+bool file_level_at(int32_t i) {
   while (inputstack[baseptr].state == instate::token_list || inputstack[baseptr].index > i)
     --baseptr;
-  return inputstack[baseptr].name > inname::last_special;
+  return inputstack[baseptr].name > inname::terminal_read;
 }
 
 void print_if_line(integer l) {
@@ -160,7 +160,7 @@ void groupwarning() {
   int32_t i = inopen;
   bool w = false;
   while (grpstack[i] == curboundary && i > 0) {
-    if (nesting() > 0 && real_file_at(i)) w = true;
+    if (nesting() > 0 && file_level_at(i)) w = true;
     grpstack[i] = saveindex(saveptr);
     --i;
   }
@@ -178,7 +178,7 @@ void ifwarning() {
   int32_t i = inopen;
   bool w = false;
   while (ifstack[i] == condptr) {
-    if (nesting() > 0 && real_file_at(i)) w = true;
+    if (nesting() > 0 && file_level_at(i)) w = true;
     ifstack[i] = link(condptr);
     --i;
   }
