@@ -137,15 +137,18 @@ void edit_request() { calledit(strpool, editnamestart, editnamelength, editline)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-void get_date_and_time(integer* minutes, integer* day, integer* month, integer* year) {
-  const std::time_t now = std::time(nullptr);
+bool date_and_time_at(std::time_t now, integer* minutes, integer* day, integer* month, integer* year) {
   std::tm parts {};
-  if (localtime_r(&now, &parts) != nullptr) {
-    *minutes = parts.tm_hour * 60 + parts.tm_min;
-    *day = parts.tm_mday;
-    *month = parts.tm_mon + 1;
-    *year = parts.tm_year + 1900;
-  }
+  if (localtime_r(&now, &parts) == nullptr) return false;
+  *minutes = parts.tm_hour * 60 + parts.tm_min;
+  *day = parts.tm_mday;
+  *month = parts.tm_mon + 1;
+  *year = parts.tm_year + 1900;
+  return true;
+}
+
+void get_date_and_time(integer* minutes, integer* day, integer* month, integer* year) {
+  date_and_time_at(std::time(nullptr), minutes, day, month, year);
   install_interrupt_handler();
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ extern const char* edittemplate;  // "%d" is the line, "%s" the file name
 // of the month, month 1..12, four-digit year) and installs the interrupt
 // handler when the interrupt signal has its default action.
 void get_date_and_time(integer* minutes, integer* day, integer* month, integer* year);
+// The same four values for the clock reading `now`, in local time; false
+// (values untouched) when the platform cannot convert it.
+bool date_and_time_at(std::time_t now, integer* minutes, integer* day, integer* month, integer* year);
 
 // The interrupt handler: sets interrupt and stays installed.
 void interrupt_handler(int sig);
