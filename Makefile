@@ -1,6 +1,8 @@
 # Entry points for people and CI. Everything is built with CMake; this file
 # only strings the steps together.
-#   make demo                  set up, build, run the programs on examples/
+#   make demo                  set up, build, make the base format (each program's
+#                              default format, in the build's data folder) and run
+#                              the programs on examples/
 #   make test                  set up, build, run every test suite, then again
 #                              under the address and undefined-behaviour sanitizers
 #   make install PREFIX=DIR    programs in DIR/bin, data in DIR/share/vyk
@@ -29,11 +31,18 @@ demo: build
 	$(BUILD)/halvune --help
 	@echo "== sorvan --version"
 	$(BUILD)/sorvan --version
-	@echo "== INI run of examples/hello.vyk (in $(DEMO_DIR))"
-	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp examples/hello.vyk $(DEMO_DIR)/
-	cd $(DEMO_DIR) && ../halvune -ini -interaction=nonstopmode hello.vyk </dev/null || \
-	  echo "demo: the INI run stopped early (status $$?); parts of the engine are still being built, so this is expected for now."
-	@echo "== done; the transcript, if any, is $(DEMO_DIR)/hello.log"
+	@echo "== the base format from macros/base.vyk (INI runs in $(DEMO_DIR))"
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp macros/base.vyk $(DEMO_DIR)/
+	cd $(DEMO_DIR) && ../halvune -ini -interaction=batchmode base.vyk </dev/null
+	cd $(DEMO_DIR) && ../sorvan -ini -interaction=batchmode base.vyk </dev/null
+	@echo "== installed as each program's default format in $(BUILD)/data"
+	cp $(DEMO_DIR)/base.ofmt $(BUILD)/data/halvune.ofmt
+	cp $(DEMO_DIR)/base.fmt $(BUILD)/data/sorvan.fmt
+	@echo "== halvune examples/hello.vyk (normal run, default format)"
+	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
+	@echo "== sorvan examples/hello.vyk"
+	cd $(DEMO_DIR) && ../sorvan -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
+	@echo "== done; the transcripts are in $(DEMO_DIR)"
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
