@@ -15,6 +15,8 @@
 // others and are left alone.
 #include "engine/core/inputstack.h"
 
+#include <cstdlib>
+
 #include "engine/core/eqtb.h"
 #include "engine/core/errors.h"
 #include "engine/core/linebuf.h"
@@ -205,6 +207,14 @@ void clearforerrorprompt() {
 // Start-up.
 
 void allocate_inputstack() {
+  // A second call (a format load, or a test's fresh state) replaces the tables.
+  std::free(inputstack);
+  std::free(inputfile);
+  std::free(linestack);
+  std::free(eofseen);
+  std::free(grpstack);
+  std::free(ifstack);
+  std::free(paramstack);
   const size_t files = static_cast<size_t>(maxinopen) + 1;
   inputstack = static_cast<inputstate*>(xcalloc(static_cast<size_t>(stacksize) + 1, sizeof(inputstate)));
   inputfile = static_cast<FILE**>(xcalloc(files, sizeof(FILE*)));
