@@ -310,11 +310,13 @@ class ConfigRun : public ::testing::Test {
     pr::write_file(dir / "doc.vyk", report_document);
   }
 
-  // Runs doc.vyk on the format in non-stop mode; the output without the banner line.
+  // Runs doc.vyk on the format in non-stop mode, with lines long enough
+  // that nothing is broken; the output without the banner line.
   pr::child run_document(const std::map<std::string, std::string>& env = {}, bool ini = false) {
     pr::run_options o;
     o.args = {ini ? "-ini" : pr::format_option(root / "format" / "cfgbase"), "-interaction=nonstopmode", "./doc.vyk"};
     o.env = env;
+    o.env.emplace("max_print_line", "250");
     return pr::run(dir, o);
   }
   static std::string after_banner(const std::string& out) {
@@ -350,7 +352,7 @@ TEST_F(ConfigRun, WithoutALocalFileTheShippedDefaultsApply) {
 
 TEST_F(ConfigRun, BadLinesAreReportedAndTheRunGoesOn) {
   pr::write_file(dir / "sorvan.cfg", "xyz 1\ncompress_level x\npk_resolution 300\n");
-  const pr::child c = run_document({{"max_print_line", "200"}});  // the warnings unbroken
+  const pr::child c = run_document();
   EXPECT_EQ(c.status, 0);
   const std::string w = std::string("Warning: ") + VYK_PROGRAM + " (file sorvan.cfg): ";
   EXPECT_EQ(after_banner(c.out()),
