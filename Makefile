@@ -61,6 +61,9 @@ install: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX="$(abspath $(PREFIX))"
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
+	@for f in $(BUILD)/data/halvune.ofmt $(BUILD)/data/sorvan.fmt; do \
+	  if [ -f $$f ]; then install -m 644 $$f "$(abspath $(PREFIX))/share/vyk/"; fi; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
