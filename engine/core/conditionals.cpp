@@ -141,7 +141,7 @@ bool test_box(int32_t code) {
   const pointer p = scanned_box();
   if (code == ifcode::void_code) return p == null;
   if (p == null) return false;
-  return type(p) == (code == ifcode::hbox_code ? nodetype::hlist : nodetype::vlist);
+  return type(p) == (code == ifcode::hblock_code ? nodetype::hlist : nodetype::vlist);
 }
 
 // Two macro texts are the same when they are one list or have the same tokens.
@@ -221,8 +221,8 @@ bool evaluate(int32_t code) {
     case ifcode::mmode_code: return std::abs(mode()) == listmode::math;
     case ifcode::inner_code: return mode() < 0;
     case ifcode::void_code:
-    case ifcode::hbox_code:
-    case ifcode::vbox_code: return test_box(code);
+    case ifcode::hblock_code:
+    case ifcode::vblock_code: return test_box(code);
     case ifcode::x_code: return test_same_meaning();
     case ifcode::eof_code: scanfourbitint(); return readopen[curval] == readstate::closed;
     case ifcode::true_code: return true;

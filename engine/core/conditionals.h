@@ -33,7 +33,7 @@ constexpr uint8_t or_code = 4;    // or (case branches)
 namespace ifcode {
 constexpr int32_t char_code = 0, cat_code = 1, int_code = 2, dim_code = 3, odd_code = 4;
 constexpr int32_t vmode_code = 5, hmode_code = 6, mmode_code = 7, inner_code = 8;
-constexpr int32_t void_code = 9, hbox_code = 10, vbox_code = 11, x_code = 12;
+constexpr int32_t void_code = 9, hblock_code = 10, vblock_code = 11, x_code = 12;
 constexpr int32_t eof_code = 13, true_code = 14, false_code = 15, case_code = 16;
 constexpr int32_t def_code = 17, cs_code = 18, font_char_code = 19;  // extended mode
 constexpr int32_t negated = 32;

@@ -468,7 +468,7 @@ constexpr strnumber noad_words[] = {
     txt::prim_mathpunctuation, txt::prim_mathnested,  txt::prim_rootsign,
     0 /* fraction: its own printer */, txt::prim_mathlinebelow, txt::prim_mathlineabove,
     txt::prim_mathdiacritic, txt::prim_centeronaxis};
-static_assert(sizeof(noad_words) / sizeof(noad_words[0]) == nodetype::vcenter - nodetype::ordinary + 1);
+static_assert(sizeof(noad_words) / sizeof(noad_words[0]) == nodetype::center_on_axis - nodetype::ordinary + 1);
 
 bool delimiter_is_zero(pointer q) {
   return smallfam(q) == 0 && smallchar(q) == 0 && largefam(q) == 0 && largechar(q) == 0;

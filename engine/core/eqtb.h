@@ -79,16 +79,16 @@ inline pointer box(int32_t n) { return zeqtb[layout::box_base + n].link(); }
 inline void setbox(int32_t n, pointer p) { zeqtb[layout::box_base + n].setlink(p); }
 
 // Per-character code tables, c = 0..255.
-inline halfword catcode(int32_t c) { return zeqtb[layout::cat_code_base + c].link(); }
-inline halfword lccode(int32_t c) { return zeqtb[layout::lc_code_base + c].link(); }
-inline halfword uccode(int32_t c) { return zeqtb[layout::uc_code_base + c].link(); }
-inline halfword sfcode(int32_t c) { return zeqtb[layout::sf_code_base + c].link(); }
-inline halfword efcode(int32_t c) { return zeqtb[layout::ef_code_base + c].link(); }
-inline halfword lpcode(int32_t c) { return zeqtb[layout::lp_code_base + c].link(); }
-inline halfword rpcode(int32_t c) { return zeqtb[layout::rp_code_base + c].link(); }
-inline halfword mathcode(int32_t c) { return zeqtb[layout::math_code_base + c].link(); }
+inline halfword cat_code(int32_t c) { return zeqtb[layout::cat_code_base + c].link(); }
+inline halfword lc_code(int32_t c) { return zeqtb[layout::lc_code_base + c].link(); }
+inline halfword uc_code(int32_t c) { return zeqtb[layout::uc_code_base + c].link(); }
+inline halfword sf_code(int32_t c) { return zeqtb[layout::sf_code_base + c].link(); }
+inline halfword ef_code(int32_t c) { return zeqtb[layout::ef_code_base + c].link(); }
+inline halfword lp_code(int32_t c) { return zeqtb[layout::lp_code_base + c].link(); }
+inline halfword rp_code(int32_t c) { return zeqtb[layout::rp_code_base + c].link(); }
+inline halfword math_code(int32_t c) { return zeqtb[layout::math_code_base + c].link(); }
 inline halfword substcode(int32_t c) { return zeqtb[layout::subst_code_base + c].link(); }
-inline integer delcode(int32_t c) { return zeqtb[layout::del_code_base + c].intval(); }
+inline integer del_code(int32_t c) { return zeqtb[layout::del_code_base + c].intval(); }
 
 // Fonts and shapes.
 inline halfword curfont() { return zeqtb[layout::cur_font_loc].link(); }

@@ -150,7 +150,7 @@ constexpr int32_t lorrol_state = 76;
 
 namespace tokpar {
 constexpr int32_t output_routine = 0, every_par = 1, every_math = 2, every_display = 3;
-constexpr int32_t every_hbox = 4, every_vbox = 5, every_job = 6, every_cr = 7;
+constexpr int32_t every_hblock = 4, every_vblock = 5, every_job = 6, every_cr = 7;
 constexpr int32_t every_eof = 8;  // extended mode only
 constexpr int32_t pdf_pages_attr = 9, pdf_page_attr = 10, pdf_page_resources = 11;
 constexpr int32_t err_help = 12;
@@ -199,15 +199,15 @@ constexpr int32_t ignore = 9, endv = 9, spacer = 10, letter = 11, other_char = 1
 constexpr int32_t active_char = 13, par_end = 13, match = 13, comment = 14;
 constexpr int32_t end_match = 14, stop = 14, invalid_char = 15, delim_num = 15;
 constexpr int32_t char_num = 16, math_char_num = 17, mark = 18, xray = 19;
-constexpr int32_t make_box = 20, hmove = 21, vmove = 22, un_hbox = 23, un_vbox = 24;
-constexpr int32_t remove_item = 25, hskip = 26, vskip = 27, mskip = 28, kern = 29;
-constexpr int32_t mkern = 30, leader_ship = 31, halign = 32, valign = 33;
+constexpr int32_t make_box = 20, hmove = 21, vmove = 22, un_hblock = 23, un_vblock = 24;
+constexpr int32_t remove_item = 25, hgap = 26, vgap = 27, mathgap = 28, kern = 29;
+constexpr int32_t mkern = 30, leader_ship = 31, htable = 32, vtable = 33;
 constexpr int32_t no_align = 34, vrule = 35, hrule = 36, insert = 37, vadjust = 38;
 constexpr int32_t ignore_spaces = 39, after_assignment = 40, after_group = 41;
 constexpr int32_t break_penalty = 42, start_par = 43, ital_corr = 44, accent = 45;
 constexpr int32_t math_accent = 46, discretionary = 47, eq_no = 48, left_right = 49;
 constexpr int32_t math_comp = 50, limit_switch = 51, above = 52, math_style = 53;
-constexpr int32_t math_choice = 54, non_script = 55, vcenter = 56, case_shift = 57;
+constexpr int32_t math_choice = 54, non_script = 55, center_on_axis = 56, case_shift = 57;
 constexpr int32_t message = 58, extension = 59, in_stream = 60, begin_semi_group = 61;
 constexpr int32_t end_semi_group = 62, omit = 63, ex_space = 64, no_boundary = 65;
 constexpr int32_t radical = 66, end_cs_name = 67, min_internal = 68;

@@ -77,7 +77,7 @@ void show_aux(const liststate& level) {
     case 2:
       if (a.intval() != null) {
         zprintnl(txt::nest_fraction);
-        nesthooks.showbox(a.intval());
+        nesthooks.show_block(a.intval());
       }
       break;
     default:
@@ -90,7 +90,7 @@ void show_aux(const liststate& level) {
 nest_hooks default_nest_hooks() {
   nest_hooks h;
   h.inputline = no_input_line;
-  h.showbox = no_show_box;
+  h.show_block = no_show_box;
   h.showpage = no_show_page;
   return h;
 }
@@ -148,7 +148,7 @@ void showactivities() {
       nesthooks.showpage();  // the page builder's part: current page, totals, insertions
       if (link(contribhead()) != null) zprintnl(txt::nest_contributions);
     }
-    nesthooks.showbox(link(level.headfield));
+    nesthooks.show_block(link(level.headfield));
     show_aux(level);
   }
 }

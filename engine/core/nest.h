@@ -83,7 +83,7 @@ struct nest_hooks {
   // The current input line number. Default: 0.
   integer (*inputline)();
   // Shows a list as the box display does (zshowbox). Default: nothing.
-  void (*showbox)(pointer p);
+  void (*show_block)(pointer p);
   // The page builder's part of the activity display of the outermost level:
   // the current page, its totals and goal and the insertions on it.
   // Default: nothing (no page builder yet).

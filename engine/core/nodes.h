@@ -36,7 +36,7 @@ constexpr quarterword choice = 15;
 // noads
 constexpr quarterword ordinary = 16, largeop = 17, binop = 18, relation = 19, opening = 20;
 constexpr quarterword closing = 21, punctuation = 22, inner = 23, radical = 24, fraction = 25;
-constexpr quarterword underline = 26, overline = 27, accent = 28, vcenter = 29;
+constexpr quarterword underline = 26, overline = 27, accent = 28, center_on_axis = 29;
 constexpr quarterword leftdelim = 30, rightdelim = 31;
 constexpr quarterword last = 31;
 }  // namespace nodetype

@@ -61,8 +61,8 @@ void initialize_print() {
 // Before the table exists (a run that has not loaded its format yet) there
 // is neither an escape character nor a new-line character.
 namespace {
-integer escapechar() { return zeqtb != nullptr ? int_par(layout::intpar::escape_char) : -1; }
-integer newlinechar() { return zeqtb != nullptr ? int_par(layout::intpar::new_line_char) : -1; }
+integer escape_char() { return zeqtb != nullptr ? int_par(layout::intpar::escape_char) : -1; }
+integer new_line_char() { return zeqtb != nullptr ? int_par(layout::intpar::new_line_char) : -1; }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -155,7 +155,7 @@ void zprintchar(int c) {
     zprintvisiblechar(c);
     return;
   }
-  if (c == newlinechar() && selector < sel::pseudo) {
+  if (c == new_line_char() && selector < sel::pseudo) {
     println();
     return;
   }
@@ -196,7 +196,7 @@ void zprintnl(strnumber s) {
 }
 
 void zprintesc(strnumber s) {
-  const integer c = escapechar();
+  const integer c = escape_char();
   if (c >= 0 && c < 256) zprint(c);
   zprint(s);
 }
@@ -319,7 +319,7 @@ void zprintcs(integer p) {
     zprintchar(p - active_base);
   } else if (p < null_cs) {
     zprintesc(p - single_base);
-    if (catcode(p - single_base) == cmd::letter) zprintchar(' ');
+    if (cat_code(p - single_base) == cmd::letter) zprintchar(' ');
   } else if (p == null_cs) {
     print_constructed_name_pair();
   } else if ((p >= undefined_control_sequence && p < first_extra_hash) || p > eqtbtop) {

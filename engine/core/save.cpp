@@ -274,13 +274,13 @@ void zprintgroup(bool e) {
       if (curgroup == semi_simple) zprint(txt::save_group_un);
       zprint(txt::save_group_braced);
       break;
-    case hbox:
-    case adjusted_hbox:
-      if (curgroup == adjusted_hbox) zprint(txt::save_group_adjusted);
+    case hblock:
+    case adjusted_hblock:
+      if (curgroup == adjusted_hblock) zprint(txt::save_group_adjusted);
       zprint(txt::save_group_hblock);
       break;
-    case vbox: zprint(txt::save_group_vblock); break;
-    case vtop: zprint(txt::save_group_vblocktop); break;
+    case vblock: zprint(txt::save_group_vblock); break;
+    case vblocktop: zprint(txt::save_group_vblocktop); break;
     case align:
     case no_align:
       if (curgroup == no_align) zprint(txt::save_group_betweenrows);
@@ -289,7 +289,7 @@ void zprintgroup(bool e) {
     case output: zprint(txt::save_group_output); break;
     case disc: zprint(txt::save_group_breakchoice); break;
     case insert: zprint(txt::save_group_insertion); break;
-    case vcenter: zprint(txt::save_group_centered); break;
+    case center_on_axis: zprint(txt::save_group_centered); break;
     case math:
     case math_choice:
     case math_shift:

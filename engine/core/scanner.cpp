@@ -85,14 +85,14 @@ void scan_control_sequence() {
   for (;;) {
     int32_t k = curinput.loc;
     int c = buffer[k];
-    int32_t cat = catcode(c);
+    int32_t cat = cat_code(c);
     ++k;
     curinput.state = (cat == cmd::letter || cat == cmd::spacer) ? instate::skip_blanks
                                                                 : instate::mid_line;
     if (cat == cmd::letter && k <= curinput.limit) {
       do {
         c = buffer[k];
-        cat = catcode(c);
+        cat = cat_code(c);
         ++k;
       } while (cat == cmd::letter && k <= curinput.limit);
       if (reduce_caret_in_name(k, c, cat)) continue;
@@ -255,7 +255,7 @@ restart:
       curchr = buffer[curinput.loc];
       ++curinput.loc;
     reswitch:
-      curcmd = catcode(curchr);
+      curcmd = cat_code(curchr);
       switch (curinput.state + curcmd) {
         ANY_STATE(cmd::ignore):
         NOT_MID(cmd::spacer):

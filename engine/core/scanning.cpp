@@ -697,7 +697,7 @@ void scanfifteenbitint() {
   scan_bounded(32767, txt::scn_bad_mathchar, txt::scn_bad_mathchar_range);
 }
 void scantwentysevenbitint() {
-  scan_bounded(0777777777, txt::scn_bad_delcode, txt::scn_bad_delcode_range);
+  scan_bounded(0777777777, txt::scn_bad_del_code, txt::scn_bad_del_code_range);
 }
 
 void scanregisternum() {
@@ -985,7 +985,7 @@ scaled null_font_param(integer f, integer) {
   if (f != 0) not_yet_built("fontinfo");
   return 0;
 }
-[[noreturn]] integer stop_fontdimen(bool, integer, integer) { not_yet_built("zfindfontdimen"); }
+[[noreturn]] integer stop_font_dimen(bool, integer, integer) { not_yet_built("zfindfontdimen"); }
 [[noreturn]] scaled stop_fontword(integer) { not_yet_built("fontinfo"); }
 [[noreturn]] integer stop_fontint(integer, int32_t) { not_yet_built("hyphenchar"); }
 [[noreturn]] scaled stop_chardimen(integer, integer, int32_t) { not_yet_built("charinfo"); }
@@ -1003,7 +1003,7 @@ scanning_hooks default_scanning_hooks() {
   scanning_hooks h;
   h.sparseregister = stop_sparse;
   h.fontparam = null_font_param;
-  h.fontdimenindex = stop_fontdimen;
+  h.fontdimenindex = stop_font_dimen;
   h.fontdimenvalue = stop_fontword;
   h.fontinteger = stop_fontint;
   h.chardimension = stop_chardimen;

@@ -152,7 +152,7 @@ void drop_mark(pointer q, int32_t k) {
 // Action a on mark class q.
 void mark_class_action(int32_t a, pointer q) {
   switch (a) {
-    case markaction::vsplit_init:
+    case markaction::split_block_init:
       if (sasplitfirstmark(q) != null) {
         drop_mark(q, 3);
         drop_mark(q, 4);

@@ -57,7 +57,7 @@ void zshowsa(pointer p, strnumber s);
 
 // Mark classes: the actions of zdomarks.
 namespace markaction {
-constexpr int32_t vsplit_init = 0;   // drop the split marks before a split
+constexpr int32_t split_block_init = 0;   // drop the split marks before a split
 constexpr int32_t fire_up_init = 1;  // the last marks become the top marks
 constexpr int32_t fire_up_done = 2;  // a top mark without a first mark becomes the first
 constexpr int32_t destroy_marks = 3; // drop every mark

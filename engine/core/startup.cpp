@@ -343,7 +343,7 @@ void mainbody() {
   // pending: trie and font arrays with the null font (font metrics,
   // patterns), fontused and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
-  if (curinput.loc < curinput.limit && catcode(buffer[curinput.loc]) != 0) startinput();
+  if (curinput.loc < curinput.limit && cat_code(buffer[curinput.loc]) != 0) startinput();
   if (!iniversion) {
     take_pdf_parameters_from_config();
   }

@@ -90,23 +90,23 @@ struct fallback_row {
 };
 constexpr halfword primitive_mod_span = 256;                      // the alignment span command
 constexpr int32_t cr_cr_mod = 258;                                  // the endrowonce modifier
-constexpr int32_t hbox_mod = listmode::horizontal + 4;              // the horizontal box command
+constexpr int32_t hblock_mod = listmode::horizontal + 4;              // the horizontal box command
 constexpr int32_t ship_out_mod = gluesub::aligned_leaders - 1;      // just below the leader kinds
 constexpr int32_t neg_spring_mod = 3;                               // the negative infinite spring
 constexpr fallback_row fallbacks[] = {
     {cmd::car_ret, cr_cr_mod},
     {cmd::stop, 0},
     {cmd::xray, 0},
-    {cmd::make_box, hbox_mod},
+    {cmd::make_box, hblock_mod},
     {cmd::hmove, 0},
     {cmd::vmove, 0},
-    {cmd::un_hbox, 0},
-    {cmd::un_vbox, 0},
+    {cmd::un_hblock, 0},
+    {cmd::un_vblock, 0},
     {cmd::remove_item, nodetype::penalty},
-    {cmd::hskip, neg_spring_mod},
-    {cmd::vskip, neg_spring_mod},
+    {cmd::hgap, neg_spring_mod},
+    {cmd::vgap, neg_spring_mod},
     {cmd::leader_ship, ship_out_mod},
-    {cmd::valign, 11},  // the last direction command
+    {cmd::vtable, 11},  // the last direction command
     {cmd::start_par, 1},
     {cmd::discretionary, 0},
     {cmd::eq_no, 0},
@@ -821,6 +821,6 @@ void connect_tracing_hooks() {
   savehooks.begindiagnostic = begindiagnostic;
   savehooks.enddiagnostic = zenddiagnostic;
   savehooks.showeqtb = zshoweqtb;
-  nesthooks.showbox = zshowbox;
+  nesthooks.show_block = zshowbox;
   showrunaway = runaway;
 }

@@ -93,10 +93,10 @@ void handlerightbrace() {
       end_row_before_brace();
       break;
     // Groups of constructs that later modules build.
-    case groupcode::hbox:
-    case groupcode::adjusted_hbox:
-    case groupcode::vbox:
-    case groupcode::vtop:
+    case groupcode::hblock:
+    case groupcode::adjusted_hblock:
+    case groupcode::vblock:
+    case groupcode::vblocktop:
       not_yet_built("zpackage");
     case groupcode::no_align:
       not_yet_built("alignpeek");
@@ -107,7 +107,7 @@ void handlerightbrace() {
     case groupcode::disc:
       not_yet_built("builddiscretionary");
     case groupcode::insert:
-    case groupcode::vcenter:
+    case groupcode::center_on_axis:
       not_yet_built("zvpackage");
     case groupcode::math_choice:
       not_yet_built("buildchoices");

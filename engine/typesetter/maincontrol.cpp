@@ -231,7 +231,7 @@ next_step limit_switch_pending() { not_yet_built("mathlimitswitch"); }
 next_step fraction_pending() { not_yet_built("mathfraction"); }
 next_step math_style_pending() { not_yet_built("znewstyle"); }
 next_step choices_pending() { not_yet_built("appendchoices"); }
-next_step vcenter_pending() { not_yet_built("zscanspec"); }
+next_step center_on_axis_pending() { not_yet_built("zscanspec"); }
 next_step extension_pending() { not_yet_built("doextension"); }
 next_step radical_pending() { not_yet_built("mathradical"); }
 [[noreturn]] void scan_box_pending(integer context) {
@@ -415,7 +415,7 @@ next_step no_boundary_horizontal() {
 
 // Code 33 in horizontal mode: a direction command of the extended mode
 // (positive modifier) or a vertical alignment.
-next_step direction_or_valign() {
+next_step direction_or_vtable() {
   if constexpr (extended) {
     if (curchr > 0) not_yet_built("zOzraenabled");  // direction commands come with reversal
   }
@@ -428,7 +428,7 @@ next_step math_shift_in_math() {
   return done;
 }
 
-next_step halign_in_math() {
+next_step htable_in_math() {
   if (privileged()) {
     if (curgroup == groupcode::math_shift) return init_align_pending();
     offsave();
@@ -484,8 +484,8 @@ constexpr by_mode non_prefixed[] = {
     /* 29 kern              */ {append_kern_pending, append_kern_pending, append_kern_pending},
     /* 30 math kern         */ {dollar, dollar, append_kern_pending},
     /* 31 ship-out, leaders */ {leaders_or_ship_out, leaders_or_ship_out, leaders_or_ship_out},
-    /* 32 horizontal table  */ {init_align_pending, head_for_vmode_pending, halign_in_math},
-    /* 33 vertical table    */ {back_up_new_paragraph, direction_or_valign, dollar},
+    /* 32 horizontal table  */ {init_align_pending, head_for_vmode_pending, htable_in_math},
+    /* 33 vertical table    */ {back_up_new_paragraph, direction_or_vtable, dollar},
     /* 34 no-align          */ {no_align_error, no_align_error, no_align_error},
     /* 35 vertical rule     */ {back_up_new_paragraph, rule, rule},
     /* 36 horizontal rule   */ {rule, head_for_vmode_pending, dollar},
@@ -508,7 +508,7 @@ constexpr by_mode non_prefixed[] = {
     /* 53 math style        */ {dollar, dollar, math_style_pending},
     /* 54 math choice       */ {dollar, dollar, choices_pending},
     /* 55 non-script        */ {dollar, dollar, conditional_math_glue},
-    /* 56 vertical centre   */ {dollar, dollar, vcenter_pending},
+    /* 56 vertical centre   */ {dollar, dollar, center_on_axis_pending},
     /* 57 case shift        */ {case_shift, case_shift, case_shift},
     /* 58 message           */ {message, message, message},
     /* 59 extension         */ {extension_pending, extension_pending, extension_pending},

@@ -83,19 +83,19 @@ TEST_F(Eqtb, AccessorsReadThePublishedLocations) {
       {"box 9", box(9), loc(13330, 13325) + 9},
       {"current font", curfont(), loc(13586, 13581)},
       {"family 2, script size", famfnt(script_size + 2), loc(13587, 13582) + 18},
-      {"catcode A", catcode('A'), loc(13635, 13630) + 'A'},
-      {"lccode A", lccode('A'), loc(13891, 13886) + 'A'},
-      {"uccode A", uccode('A'), loc(14147, 14142) + 'A'},
-      {"sfcode A", sfcode('A'), loc(14403, 14398) + 'A'},
-      {"efcode A", efcode('A'), loc(14659, 14654) + 'A'},
-      {"lpcode A", lpcode('A'), loc(14915, 14910) + 'A'},
-      {"rpcode A", rpcode('A'), loc(15171, 15166) + 'A'},
-      {"mathcode A", mathcode('A'), loc(15427, 15422) + 'A'},
+      {"cat_code A", cat_code('A'), loc(13635, 13630) + 'A'},
+      {"lc_code A", lc_code('A'), loc(13891, 13886) + 'A'},
+      {"uc_code A", uc_code('A'), loc(14147, 14142) + 'A'},
+      {"sf_code A", sf_code('A'), loc(14403, 14398) + 'A'},
+      {"ef_code A", ef_code('A'), loc(14659, 14654) + 'A'},
+      {"lp_code A", lp_code('A'), loc(14915, 14910) + 'A'},
+      {"rp_code A", rp_code('A'), loc(15171, 15166) + 'A'},
+      {"math_code A", math_code('A'), loc(15427, 15422) + 'A'},
       {"substcode A", substcode('A'), loc(15683, 15678) + 'A'},
       {"int par 17", int_par(intpar::mag), loc(15939, 15934) + 17},
       {"int par 66", int_par(intpar::tracing_subst), loc(15939, 15934) + 66},
       {"count 5", count(5), loc(16016, 16001) + 5},
-      {"delcode .", delcode('.'), loc(16272, 16257) + '.'},
+      {"del_code .", del_code('.'), loc(16272, 16257) + '.'},
       {"dimen par 27", dimen_par(dimenpar::pdf_thread_margin), loc(16528, 16513) + 27},
       {"dimen 255", dimen(255), loc(16811, 16796)},
   };
@@ -339,16 +339,16 @@ TEST_F(EqtbIni, CodeTablesOfEveryCharacter) {
       default: break;
     }
     SCOPED_TRACE(c);
-    EXPECT_EQ(catcode(c), cat);
-    EXPECT_EQ(mathcode(c), digit ? 0x7000 + c : capital || small ? 0x7100 + c : c);
-    EXPECT_EQ(lccode(c), capital ? c + 32 : small ? c : 0);
-    EXPECT_EQ(uccode(c), small ? c - 32 : capital ? c : 0);
-    EXPECT_EQ(sfcode(c), capital ? 999 : 1000);
-    EXPECT_EQ(efcode(c), 1000);
-    EXPECT_EQ(lpcode(c), 0);
-    EXPECT_EQ(rpcode(c), 0);
+    EXPECT_EQ(cat_code(c), cat);
+    EXPECT_EQ(math_code(c), digit ? 0x7000 + c : capital || small ? 0x7100 + c : c);
+    EXPECT_EQ(lc_code(c), capital ? c + 32 : small ? c : 0);
+    EXPECT_EQ(uc_code(c), small ? c - 32 : capital ? c : 0);
+    EXPECT_EQ(sf_code(c), capital ? 999 : 1000);
+    EXPECT_EQ(ef_code(c), 1000);
+    EXPECT_EQ(lp_code(c), 0);
+    EXPECT_EQ(rp_code(c), 0);
     EXPECT_EQ(substcode(c), 0);
-    EXPECT_EQ(delcode(c), c == '.' ? 0 : -1);
+    EXPECT_EQ(del_code(c), c == '.' ? 0 : -1);
     EXPECT_EQ(eqtype(cat_code_base + c), cmd::data);
     EXPECT_EQ(eqlevel(math_code_base + c), level_one);
   }

@@ -264,7 +264,7 @@ TEST_F(Groups, TheInsertedCloserSuitsTheOpenGroup) {
       {groupcode::math_left,
        {cs_tok(layout::frozen_right), chr_tok('.', cmd::other_char)},
        "inserted \\rightfence. first"},
-      {groupcode::hbox, {chr_tok('}', cmd::end_group)}, "inserted } first"},
+      {groupcode::hblock, {chr_tok('}', cmd::end_group)}, "inserted } first"},
   };
   for (const closer_case& c : cases) {
     SetUp();

@@ -38,7 +38,7 @@ class Nest : public ::testing::Test {
     initialize_nest();
     nesthooks = default_nest_hooks();
     nesthooks.inputline = line_twelve;
-    nesthooks.showbox = record_box;
+    nesthooks.show_block = record_box;
     nesthooks.showpage = page_part;
     shown_boxes.clear();
     history = hist::spotless;

@@ -583,7 +583,7 @@ TEST(Nodes, MathListsAreReleasedWithEveryFieldTheyOwn) {
   setscriptscriptmlist(choice, ord_with_char());
 
   pointer list = chain({noad(nodetype::leftdelim, words::noad), ord, frac, rad, acc, style, choice,
-                        noad(nodetype::vcenter, words::noad), noad(nodetype::rightdelim, words::noad),
+                        noad(nodetype::center_on_axis, words::noad), noad(nodetype::rightdelim, words::noad),
                         znewkern(4)});
   for (quarterword t = nodetype::largeop; t <= nodetype::overline; ++t)
     if (t != nodetype::radical && t != nodetype::fraction) list = chain({list, noad(t, words::noad)});

@@ -307,7 +307,7 @@ strnumber enter_name(pointer p, const std::string& name) {
 TEST_F(Printing, ControlSequencesByLocation) {
   using namespace layout;
   enter_name(hash_base + 100, "myname");
-  enter_name(frozen_null_font, "nullfont");
+  enter_name(frozen_null_font, "nofont");
   sethashtext(hash_base + 200, strptr + 5);  // a name string that does not exist
   const std::string impossible = "\\" + text_of(txt::print_impossible);
   const std::string nonexistent = "\\" + text_of(txt::print_nonexistent);
@@ -317,7 +317,7 @@ TEST_F(Printing, ControlSequencesByLocation) {
       {single_base + '1', "\\1", "\\1"},
       {null_cs, "\\byname\\endname", "\\byname\\endname"},
       {hash_base + 100, "\\myname ", "\\myname"},
-      {frozen_null_font, "\\nullfont ", "\\nullfont"},
+      {frozen_null_font, "\\nofont ", "\\nofont"},
       {undefined_control_sequence, impossible, impossible},
       {eqtb_size, impossible, impossible},
       {eqtbtop + 1, impossible, impossible},

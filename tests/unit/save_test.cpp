@@ -92,13 +92,13 @@ TEST_F(Save, LocalAssignmentsAreUndoneGroupByGroup) {
     unsave();
     EXPECT_EQ(count(5), 2);
     EXPECT_EQ(count(6), 7);
-    EXPECT_EQ(catcode('a'), cmd::other_char);
+    EXPECT_EQ(cat_code('a'), cmd::other_char);
     EXPECT_EQ(wordlevel(c5), 2);
     EXPECT_EQ(curgroup, groupcode::simple);
     unsave();
     EXPECT_EQ(count(5), 1);
     EXPECT_EQ(count(6), 0);
-    EXPECT_EQ(catcode('a'), 0);
+    EXPECT_EQ(cat_code('a'), 0);
     EXPECT_EQ(wordlevel(c5), level_one);
     EXPECT_EQ(eqlevel(cat_a), 0);  // the zero-filled table's level, put back
     EXPECT_EQ(saveptr, 0);
@@ -118,7 +118,7 @@ TEST_F(Save, SecondLocalAssignmentAtTheSameLevelSavesNothing) {
   EXPECT_EQ(saveptr, after_first);
   unsave();
   EXPECT_EQ(count(5), 0);
-  EXPECT_EQ(catcode('a'), 0);
+  EXPECT_EQ(cat_code('a'), 0);
 }
 
 // The entry stays at level 1, so the group end keeps it.
@@ -127,7 +127,7 @@ TEST_F(Save, GlobalAssignmentInsideGroupsSurvivesTheirEnds) {
   znewsavelevel(groupcode::simple);
   zeqworddefine(c5, 2);
   zeqdefine(cat_a, cmd::data, 4);
-  znewsavelevel(groupcode::hbox);
+  znewsavelevel(groupcode::hblock);
   zeqworddefine(c5, 3);
   zgeqworddefine(c5, 9);
   zgeqdefine(cat_a, cmd::data, 6);
@@ -136,7 +136,7 @@ TEST_F(Save, GlobalAssignmentInsideGroupsSurvivesTheirEnds) {
   unsave();
   unsave();
   EXPECT_EQ(count(5), 9);
-  EXPECT_EQ(catcode('a'), 6);
+  EXPECT_EQ(cat_code('a'), 6);
   EXPECT_EQ(wordlevel(c5), level_one);
   EXPECT_EQ(eqlevel(cat_a), level_one);
 }
@@ -174,7 +174,7 @@ TEST_F(Save, UnchangedValueSavesNothingInTheExtendedModeOnly) {
     EXPECT_EQ(saveptr - before, mode == 1 ? 0 : 4) << "extended mode " << mode;
     unsave();
     EXPECT_EQ(int_par(intpar::tolerance_first), 200);
-    EXPECT_EQ(catcode('a'), 11);
+    EXPECT_EQ(cat_code('a'), 11);
   }
 }
 
@@ -207,14 +207,14 @@ TEST_F(Save, ExtendedModeKeepsTheLineBelowTheBoundary) {
   for (int32_t mode : modes()) {
     SetUp();
     Ozramode = mode;
-    znewsavelevel(groupcode::vbox);
+    znewsavelevel(groupcode::vblock);
     EXPECT_EQ(curboundary, mode);
     EXPECT_EQ(saveptr, mode + 1);
     if (mode == 1) {
       EXPECT_EQ(saved(-2), 7);
     }
     EXPECT_EQ(savetype(curboundary), savekind::level_boundary);
-    EXPECT_EQ(curgroup, groupcode::vbox);
+    EXPECT_EQ(curgroup, groupcode::vblock);
     EXPECT_EQ(curlevel, 2);
     unsave();
     EXPECT_EQ(saveptr, 0);
@@ -291,7 +291,7 @@ TEST_F(Save, GroupsAreTracedWithTheirLineInTheExtendedMode) {
   if constexpr (!extended) GTEST_SKIP() << "sorvan has no group tracing";
   Ozramode = 1;
   set_int_par(intpar::tracing_groups, 1);
-  std::string out = pool_fixture::printed_to_pool([] { znewsavelevel(groupcode::adjusted_hbox); });
+  std::string out = pool_fixture::printed_to_pool([] { znewsavelevel(groupcode::adjusted_hblock); });
   EXPECT_EQ(out, "{opening adjusted hblock group (depth 1), on line 7}");
   out = pool_fixture::printed_to_pool([] { unsave(); });
   EXPECT_EQ(out, "{closing adjusted hblock group (depth 1), opened on line 7}");
@@ -300,17 +300,17 @@ TEST_F(Save, GroupsAreTracedWithTheirLineInTheExtendedMode) {
 TEST_F(Save, EveryGroupKindHasItsDescription) {
   const std::pair<quarterword, const char*> cases[] = {
       {groupcode::simple, "braced"},
-      {groupcode::hbox, "hblock"},
-      {groupcode::adjusted_hbox, "adjusted hblock"},
-      {groupcode::vbox, "vblock"},
-      {groupcode::vtop, "vblocktop"},
+      {groupcode::hblock, "hblock"},
+      {groupcode::adjusted_hblock, "adjusted hblock"},
+      {groupcode::vblock, "vblock"},
+      {groupcode::vblocktop, "vblocktop"},
       {groupcode::align, "table"},
       {groupcode::no_align, "betweenrows table"},
       {groupcode::output, "output"},
       {groupcode::math, "math"},
       {groupcode::disc, "breakchoice"},
       {groupcode::insert, "insertion"},
-      {groupcode::vcenter, "centeronaxis"},
+      {groupcode::center_on_axis, "centeronaxis"},
       {groupcode::math_choice, "math choice"},
       {groupcode::semi_simple, "unbraced"},
       {groupcode::math_shift, "math shift"},

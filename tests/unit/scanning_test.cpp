@@ -781,7 +781,7 @@ TEST_F(Scanning, ListValuesOfTheNest) {
 
 TEST_F(Scanning, ValuesThatDoNotExistHereAreZeroAfterAnError) {
   define_cs("nextspacefactor", cmd::set_aux, listmode::horizontal);
-  define_cs("hgap", cmd::hskip, 0);  // shown by its primitive name
+  define_cs("hgap", cmd::hgap, 0);  // shown by its primitive name
   read_internal(*this, "\\nextspacefactor", int_val);  // vertical mode has no space factor
   EXPECT_EQ(curval, 0);
   EXPECT_EQ(curvallevel, int_val);

@@ -65,10 +65,10 @@ TEST_F(Tracing, UnregisteredModifiersFallBackToOneFixedPrimitive) {
   } cases[] = {
       {cmd::xray, 99, "\\inspect"},
       {cmd::make_box, 99, "\\hblock"},
-      {cmd::hskip, 99, "\\hnegspring"},
-      {cmd::vskip, 99, "\\vnegspring"},
+      {cmd::hgap, 99, "\\hnegspring"},
+      {cmd::vgap, 99, "\\vnegspring"},
       {cmd::leader_ship, 0, "\\emitpage"},
-      {cmd::valign, 99, extended ? "\\closeR" : "\\vtable"},
+      {cmd::vtable, 99, extended ? "\\closeR" : "\\vtable"},
       {cmd::math_comp, 0, "\\mathlineabove"},
       {cmd::last_item, 99, "\\lastbadness"},
       {cmd::set_page_dimen, 99, "\\pagelastdepth"},
@@ -90,7 +90,7 @@ TEST_F(Tracing, UnregisteredModifiersFallBackToOneFixedPrimitive) {
       // Codes of one primitive print it whatever the modifier.
       {cmd::do_nothing, 5, "\\idle"},
       {cmd::par_end, 0, "\\endpara"},
-      {cmd::mskip, 0, "\\mathgap"},
+      {cmd::mathgap, 0, "\\mathgap"},
   };
   for (const fcase& c : cases) EXPECT_EQ(cmdchr(c.c, c.m), c.out) << c.out;
 }
