@@ -201,7 +201,7 @@ constexpr int32_t end_match = 14, stop = 14, invalid_char = 15, delim_num = 15;
 constexpr int32_t char_num = 16, math_char_num = 17, mark = 18, xray = 19;
 constexpr int32_t make_box = 20, hmove = 21, vmove = 22, un_hblock = 23, un_vblock = 24;
 constexpr int32_t remove_item = 25, hgap = 26, vgap = 27, mathgap = 28, kern = 29;
-constexpr int32_t mkern = 30, leader_ship = 31, htable = 32, vtable = 33;
+constexpr int32_t mathfixedgap = 30, leader_ship = 31, htable = 32, vtable = 33;
 constexpr int32_t no_align = 34, vrule = 35, hrule = 36, insert = 37, vadjust = 38;
 constexpr int32_t ignore_spaces = 39, after_assignment = 40, after_group = 41;
 constexpr int32_t break_penalty = 42, start_par = 43, ital_corr = 44, accent = 45;
