@@ -187,7 +187,7 @@ TEST_F(Expand, NameConstructionEndingWithAnotherCommandIsReported) {
 
 TEST_F(Expand, UndefinedControlSequenceIsReportedAndDropped) {
   EXPECT_EQ(run("a\\nosuchthing b"), "ab");
-  EXPECT_TRUE(transcript_has("! Undefined control sequence."));
+  EXPECT_TRUE(transcript_has("! Undefined command."));
 }
 
 TEST_F(Expand, ExpansionKeepsTheScanningState) {

@@ -366,7 +366,7 @@ TEST_F(OuterCheck, SkippedConditionalGetsItsEndInserted) {
   ASSERT_EQ(names_printed.size(), 1u);
   EXPECT_EQ(names_printed[0], (std::pair<quarterword, halfword>{cmd::if_test, 3}));
   const std::string log = transcript();
-  EXPECT_NE(log.find("! Incomplete <cond>; all text was ignored after line 12."), std::string::npos)
+  EXPECT_NE(log.find("! Unfinished <cond>; all text was ignored after line 12."), std::string::npos)
       << log;
   EXPECT_NE(log.find("The file ended while"), std::string::npos);
   EXPECT_EQ(runaways_shown, 0);

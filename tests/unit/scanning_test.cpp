@@ -132,7 +132,7 @@ TEST_F(Scanning, IntegersInEveryRadixAndTheirLimits) {
     EXPECT_EQ(rest(), "") << c.text;
     EXPECT_EQ(errorcount, c.too_big ? 1 : 0) << c.text;
     if (c.too_big) {
-      EXPECT_TRUE(logged("! Number too big.")) << c.text;
+      EXPECT_TRUE(logged("! Number out of range.")) << c.text;
     }
   }
 }
@@ -192,7 +192,7 @@ TEST_F(Scanning, AlphabeticConstantOfANameIsAnErrorGivingTheDigitZero) {
   input("`\\idle");  // a multi-letter name
   scanint();
   EXPECT_EQ(curval, '0');
-  EXPECT_TRUE(logged("! Improper alphabetic constant."));
+  EXPECT_TRUE(logged("! Bad character constant."));
   EXPECT_EQ(rest(), "");  // the name is read again: it is the \idle that ends the line
   // The null control sequence would give 256.
   SetUp();
@@ -287,7 +287,7 @@ TEST_F(Scanning, FractionsAndTheLargestDimension) {
       {"10000cc", max_dimen, 1, ""},
   };
   expect_dimens(*this, cases, std::size(cases));
-  EXPECT_TRUE(logged("! Dimension too large."));
+  EXPECT_TRUE(logged("! Length out of range."));
 }
 
 TEST_F(Scanning, IllegalUnitsArePointsAndLeaveTheirTokens) {
@@ -298,7 +298,7 @@ TEST_F(Scanning, IllegalUnitsArePointsAndLeaveTheirTokens) {
       {"2 \\idle", 2 * pt, 1, ""},
   };
   expect_dimens(*this, cases, std::size(cases));
-  EXPECT_TRUE(logged("! Illegal unit of measure (pt inserted)."));
+  EXPECT_TRUE(logged("! Unknown unit (pt inserted)."));
 }
 
 TEST_F(Scanning, TrueUnitsUnderMagnification) {
@@ -378,8 +378,8 @@ TEST_F(Scanning, MathUnits) {
   };
   expect_dimens(*this, cases, std::size(cases), true);
   EXPECT_EQ(gluerefcount(g), null);
-  EXPECT_TRUE(logged("! Illegal unit of measure (mpt inserted)."));
-  EXPECT_TRUE(logged("! Incompatible glue units."));
+  EXPECT_TRUE(logged("! Unknown unit (mpt inserted)."));
+  EXPECT_TRUE(logged("! Glue with mixed units."));
 }
 
 TEST_F(Scanning, InfiniteOrders) {
@@ -403,7 +403,7 @@ TEST_F(Scanning, InfiniteOrders) {
     EXPECT_EQ(errorcount, c.errors) << c.text;
     EXPECT_EQ(rest(), "") << c.text;
   }
-  EXPECT_TRUE(logged("! Illegal unit of measure (infll kept)."));
+  EXPECT_TRUE(logged("! Unknown unit (infll kept)."));
 }
 
 TEST_F(Scanning, ShortcutTakesTheIntegerPartFromCurval) {
@@ -587,18 +587,18 @@ TEST_F(Scanning, BoundedNumbersBecomeZeroOutsideTheirRange) {
   };
   const Case cases[] = {
       {scaneightbitint, "255", 255, nullptr},
-      {scaneightbitint, "256", 0, "! Bad register code (256)."},
-      {scaneightbitint, "-1", 0, "! Bad register code (-1)."},
+      {scaneightbitint, "256", 0, "! Register number out of range (256)."},
+      {scaneightbitint, "-1", 0, "! Register number out of range (-1)."},
       {scancharnum, "255", 255, nullptr},
-      {scancharnum, "256", 0, "! Bad character code (256)."},
+      {scancharnum, "256", 0, "! Character code out of range (256)."},
       {scanfourbitint, "15", 15, nullptr},
-      {scanfourbitint, "16", 0, "! Bad number (16)."},
+      {scanfourbitint, "16", 0, "! Small number out of range (16)."},
       {scanfifteenbitint, "32767", 32767, nullptr},
-      {scanfifteenbitint, "32768", 0, "! Bad math character (32768)."},
+      {scanfifteenbitint, "32768", 0, "! Math character out of range (32768)."},
       {scantwentysevenbitint, "134217727", 134217727, nullptr},
-      {scantwentysevenbitint, "134217728", 0, "! Bad delimiter code (134217728)."},
+      {scantwentysevenbitint, "134217728", 0, "! Delimiter code out of range (134217728)."},
       {scanregisternum, "255", 255, nullptr},
-      {scanregisternum, "256", 0, "! Bad register code (256)."},
+      {scanregisternum, "256", 0, "! Register number out of range (256)."},
   };
   for (const Case& c : cases) {
     fresh_case();
@@ -647,7 +647,7 @@ TEST_F(Scanning, FontIdentifiers) {
   EXPECT_EQ(errorcount, 0);
   scanfontident();
   EXPECT_EQ(curval, 0);
-  EXPECT_TRUE(logged("! Missing font identifier."));
+  EXPECT_TRUE(logged("! A font was expected."));
   EXPECT_EQ(rest(), "x");
 }
 
@@ -785,7 +785,7 @@ TEST_F(Scanning, ValuesThatDoNotExistHereAreZeroAfterAnError) {
   read_internal(*this, "\\nextspacefactor", int_val);  // vertical mode has no space factor
   EXPECT_EQ(curval, 0);
   EXPECT_EQ(curvallevel, int_val);
-  EXPECT_TRUE(logged("! Improper \\nextspacefactor."));
+  EXPECT_TRUE(logged("! Not available here: \\nextspacefactor."));
   read_internal(*this, "\\nextspacefactor", tok_val);
   EXPECT_EQ(curvallevel, int_val);
   read_internal(*this, "\\hgap", glue_val);
