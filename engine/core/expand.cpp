@@ -53,34 +53,6 @@ inline halfword token_of_current() {
   return curcs == 0 ? 256 * curcmd + curchr : tok::cs_token_flag + curcs;
 }
 
-// The common case of getnext, inline: the next token of a token list that
-// needs none of the scanner's special handling (no brace, tab, row end or
-// argument reference, no outer or marked control sequence), which getnext
-// would deliver the same way. False leaves everything to getnext. Reading
-// macro bodies is most of the engine's work, and this saves about a fifth
-// of the instructions of a macro loop.
-inline bool next_plain_list_token() {
-  if (curinput.state != instate::token_list || curinput.loc == null) return false;
-  const halfword t = info(curinput.loc);
-  if (t >= tok::cs_token_flag) {
-    const pointer cs = t - tok::cs_token_flag;
-    const quarterword c = eqtype(cs);
-    if (c >= cmd::outer_call) return false;
-    curinput.loc = link(curinput.loc);
-    curcs = cs;
-    curcmd = c;
-    curchr = equiv(cs);
-    return true;
-  }
-  const quarterword c = t >> 8;
-  if (c <= cmd::car_ret) return false;
-  curinput.loc = link(curinput.loc);
-  curcs = 0;
-  curcmd = c;
-  curchr = t & 0xFF;
-  return true;
-}
-
 // gettoken, with the same inline path (names of token lists are never new).
 inline void get_unexpanded_token() {
   if (next_plain_list_token())
@@ -537,7 +509,7 @@ void insertrelax() {
 
 void getxtoken() {
   for (;;) {
-    if (!next_plain_list_token()) getnext();
+    getnext();
     if (curcmd <= cmd::max_command) break;
     if (curcmd >= cmd::call) {
       if (curcmd < cmd::end_template) {

@@ -246,7 +246,7 @@ line_end end_of_line() {
   case instate::skip_blanks + (c): \
   case instate::new_line + (c)
 
-void getnext() {
+void getnext_general() {
 restart:
   curcs = 0;
   if (curinput.state != instate::token_list) {

@@ -16,6 +16,10 @@
 
 #include <cstdint>
 
+#include "engine/core/eqtb.h"
+#include "engine/core/inputstack.h"
+#include "engine/core/layout.h"
+#include "engine/core/memory.h"
 #include "engine/core/memword.h"
 
 // ---- changes during a run ----
@@ -26,8 +30,46 @@ extern halfword curtok;     // its token value (gettoken, getxtoken)
 extern bool forceeof;       // the current file ends at its next line end
 extern integer skipline;    // line where the conditional being skipped began
 
+// getnext for everything the inline front below does not take (scanner.cpp).
+void getnext_general();
+
+// The common case of getnext, inline: the next token of a token list that
+// needs none of the scanner's special handling (no brace, tab, row end or
+// argument reference, no outer or marked control sequence, nothing that can
+// end an alignment entry), delivered exactly as getnext_general would.
+// False leaves everything to getnext_general. Reading macro bodies is most
+// of the engine's work, so every reader of tokens goes through here.
+inline bool next_plain_list_token() {
+  if (curinput.state != instate::token_list || curinput.loc == null) return false;
+  const halfword t = info(curinput.loc);
+  if (t >= tok::cs_token_flag) {
+    const pointer cs = t - tok::cs_token_flag;
+    const quarterword c = eqtype(cs);
+    // Outer and marked names need checks; a name meaning a tab or row end
+    // may end an alignment entry.
+    if (c >= layout::cmd::outer_call) return false;
+    if (static_cast<uint32_t>(c - layout::cmd::tab_mark) <=
+        static_cast<uint32_t>(layout::cmd::car_ret - layout::cmd::tab_mark))
+      return false;
+    curinput.loc = link(curinput.loc);
+    curcs = cs;
+    curcmd = c;
+    curchr = equiv(cs);
+    return true;
+  }
+  const quarterword c = t >> 8;
+  if (c <= layout::cmd::car_ret) return false;  // braces, tabs, row ends, arguments
+  curinput.loc = link(curinput.loc);
+  curcs = 0;
+  curcmd = c;
+  curchr = t & 0xFF;
+  return true;
+}
+
 // Sets curcmd, curchr, curcs from the input; never expands.
-void getnext();
+inline void getnext() {
+  if (!next_plain_list_token()) getnext_general();
+}
 // getnext with new names allowed into the hash, then curtok.
 void gettoken();
 // The outer check: an outer control sequence or a file end where the
