@@ -96,9 +96,31 @@ inline void scanned_result(integer v, uint8_t level) {
   curvallevel = level;
 }
 
+// getxtoken for the commonest case, inline: the next token is a character
+// token of a token list that getnext delivers plainly (no brace, tab, row
+// end or argument reference). A character token is never expandable, so
+// this is exactly what getxtoken would do. False reads nothing.
+inline bool next_char_list_token() {
+  if (curinput.state != instate::token_list || curinput.loc == null) return false;
+  const halfword t = info(curinput.loc);
+  if (t >= tok::cs_token_flag || (t >> 8) <= cmd::car_ret) return false;
+  curinput.loc = link(curinput.loc);
+  curcs = 0;
+  curcmd = t >> 8;
+  curchr = t & 0xFF;
+  curtok = t;
+  return true;
+}
+
+// getxtoken, with the character-token case inline (digits, signs, letters
+// and blanks of numbers and keywords are mostly read from macro bodies).
+inline void get_x_token() {
+  if (!next_char_list_token()) getxtoken();
+}
+
 // The next token that is not a blank, after expansion.
 void get_nonblank() {
-  do getxtoken();
+  do get_x_token();
   while (curcmd == cmd::spacer);
 }
 
@@ -117,7 +139,7 @@ bool scan_signs() {
 }
 
 void scan_optional_space() {
-  getxtoken();
+  get_x_token();
   if (curcmd != cmd::spacer) backinput();
 }
 
@@ -550,6 +572,52 @@ bool scan_infinite_order() {
   return true;
 }
 
+// The letters of a keyword matched so far that were read without expansion
+// and are not yet nodes of the backup list. A keyword that matches gives its
+// nodes straight back, so holding the letters here saves taking and
+// returning one node each; memory ends up exactly as if they had been taken.
+struct keyword_letters {
+  static constexpr int32_t capacity = 8;
+  halfword token[capacity];
+  int32_t n = 0;
+
+  // Makes the held letters nodes behind p (p moves on), in the order they
+  // were matched, as the plain keyword scan would have taken them.
+  void store(pointer& p) {
+    for (int32_t j = 0; j < n; ++j) {
+      const pointer q = getavail();
+      setlink(p, q);
+      setinfo(q, token[j]);
+      p = q;
+    }
+    n = 0;
+  }
+
+  // The keyword matched: the held letters need no nodes, provided that the
+  // free list has a node for each (taking them and giving them back leaves
+  // the list as it was, but for the letters left in the nodes' info fields,
+  // which are written here too). Otherwise the nodes would have come from
+  // fresh memory: take them as the plain scan does.
+  void forget(pointer& p) {
+    pointer q = avail;
+    int32_t j = 0;
+    while (j < n && q != null) {
+      q = link(q);
+      ++j;
+    }
+    if (j < n) {
+      store(p);
+      return;
+    }
+    q = avail;
+    for (j = 0; j < n; ++j) {
+      setinfo(q, token[j]);
+      q = link(q);
+    }
+    n = 0;
+  }
+};
+
 void shared_recovery_help(strnumber a, strnumber b, strnumber c) {
   help6(a, b, c, txt::scn_recover_help1, txt::scn_recover_help2, txt::scn_recover_help3);
 }
@@ -584,22 +652,33 @@ void scanoptionalequals() {
 bool zscankeyword(strnumber s) {
   pointer p = backuphead();
   setlink(p, null);
+  keyword_letters held;
   int32_t k = strstart[s];
   while (k < strstart[s + 1]) {
-    getxtoken();  // may expand, and so scan another keyword: expand keeps the backup list
+    const bool quiet = held.n < keyword_letters::capacity && next_char_list_token();
+    if (!quiet) {
+      held.store(p);  // an expansion must see the letters already matched
+      getxtoken();    // may expand, and so scan another keyword: expand keeps the backup list
+    }
     const int c = strpool[k];
     if (curcs == 0 && (curchr == c || curchr == c - 'a' + 'A')) {
-      const pointer q = getavail();
-      setlink(p, q);
-      setinfo(q, curtok);
-      p = q;
+      if (quiet) {
+        held.token[held.n++] = curtok;
+      } else {
+        const pointer q = getavail();
+        setlink(p, q);
+        setinfo(q, curtok);
+        p = q;
+      }
       ++k;
-    } else if (curcmd != cmd::spacer || p != backuphead()) {
+    } else if (curcmd != cmd::spacer || p != backuphead() || held.n > 0) {
+      held.store(p);
       backinput();
       if (p != backuphead()) zbegintokenlist(link(backuphead()), tokkind::backed_up);
       return false;
     }
   }
+  held.forget(p);
   zflushlist(link(backuphead()));
   return true;
 }
@@ -676,7 +755,7 @@ void scanint() {
       } else {
         curval = curval * radix + d;
       }
-      getxtoken();
+      get_x_token();
     }
     if (vacuous) {
       printerr(txt::scn_missing_number);
