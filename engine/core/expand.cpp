@@ -507,23 +507,22 @@ void insertrelax() {
   curinput.index = tokkind::inserted;
 }
 
-void getxtoken() {
+void expand_read_token() {
   for (;;) {
-    getnext();
-    if (curcmd <= cmd::max_command) break;
     if (curcmd >= cmd::call) {
       if (curcmd < cmd::end_template) {
         macrocall();
       } else {
         curcs = layout::frozen_endv;
         curcmd = cmd::endv;
-        break;
+        return;
       }
     } else {
       expand();
     }
+    getnext();
+    if (curcmd <= cmd::max_command) return;
   }
-  curtok = token_of_current();
 }
 
 void xtoken() {

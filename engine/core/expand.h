@@ -21,6 +21,7 @@
 
 #include "engine/core/layout.h"
 #include "engine/core/memword.h"
+#include "engine/core/scanner.h"
 
 // Deepest nesting of expand before the run stops with a capacity report.
 // The machine stack must hold this many nested expansions (expand.cpp, at
@@ -48,8 +49,18 @@ void expand();
 void macrocall();
 // Puts the current control sequence back behind the frozen do-nothing command.
 void insertrelax();
+// getxtoken for a current token that getnext has just read and that is
+// expandable (curcmd > max_command): expands until an unexpandable token is
+// current, but does not form curtok.
+void expand_read_token();
 // The next token with all expansion done; sets curcmd, curchr, curcs, curtok.
-void getxtoken();
+// Inline because most tokens need no expansion and come from a token list,
+// which getnext reads inline too: the scanners call this once per token.
+inline void getxtoken() {
+  getnext();
+  if (curcmd > layout::cmd::max_command) expand_read_token();
+  curtok = curcs == 0 ? 256 * curcmd + curchr : tok::cs_token_flag + curcs;
+}
 // Expands the current token until it is unexpandable, then forms curtok.
 void xtoken();
 // Extended mode: as getxtoken, but a protected macro is returned unexpanded.
