@@ -735,8 +735,11 @@ void scanint() {
     curval = 0;
     for (;;) {
       integer d;
-      if (curtok < zero_token + radix && curtok >= zero_token && curtok <= zero_token + 9)
-        d = curtok - zero_token;
+      // One unsigned comparison per bound: a token below the digit zero
+      // wraps around to a large value.
+      const uint32_t digit = static_cast<uint32_t>(curtok - zero_token);
+      if (digit <= 9 && digit < static_cast<uint32_t>(radix))
+        d = static_cast<integer>(digit);
       else if (radix == 16 && curtok <= letter_A_token + 5 && curtok >= letter_A_token)
         d = curtok - letter_A_token + 10;
       else if (radix == 16 && curtok <= other_A_token + 5 && curtok >= other_A_token)
