@@ -49,9 +49,11 @@ void debug(unsigned bit, const char* fmt, ...) {
   std::fputc('\n', stderr);
 }
 
-void fatal(const char* fmt, ...) {
+}  // namespace vykpath_internal
+
+void vykp_fatal(const char* fmt, ...) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: fatal: ", message_name());
+  std::fprintf(stderr, "%s: fatal: ", vykpath_internal::message_name());
   va_list ap;
   va_start(ap, fmt);
   std::vfprintf(stderr, fmt, ap);
@@ -59,8 +61,6 @@ void fatal(const char* fmt, ...) {
   std::fputs(".\n", stderr);
   std::exit(1);
 }
-
-}  // namespace vykpath_internal
 
 void* xmalloc(size_t n) {
   void* p = std::malloc(n ? n : 1);
@@ -134,28 +134,28 @@ char* read_line(FILE* f) {
 }
 
 FILE* xfopen(const char* name, const char* mode) {
-  if (!name) vykpath_internal::fatal("could not open a file without a name");
+  if (!name) vykp_fatal("could not open a file without a name");
   FILE* f = std::fopen(name, mode);
   const int err = errno;
   vykpath_internal::debug(vykp_debug_fopen, "fopen(%s, %s) => %s", name, mode, f ? "open" : "failed");
-  if (!f) vykpath_internal::fatal("could not open %s: %s", name, std::strerror(err));
+  if (!f) vykp_fatal("could not open %s: %s", name, std::strerror(err));
   return f;
 }
 
 void xfclose(FILE* f, const char* name) {
   if (!f) return;
   vykpath_internal::debug(vykp_debug_fopen, "fclose(%s)", shown_name(name));
-  if (std::fclose(f) != 0) vykpath_internal::fatal("could not close %s: %s", shown_name(name), std::strerror(errno));
+  if (std::fclose(f) != 0) vykp_fatal("could not close %s: %s", shown_name(name), std::strerror(errno));
 }
 
 void xfseek(FILE* f, long offset, int whence, const char* name) {
   if (std::fseek(f, offset, whence) != 0)
-    vykpath_internal::fatal("could not seek in %s: %s", shown_name(name), std::strerror(errno));
+    vykp_fatal("could not seek in %s: %s", shown_name(name), std::strerror(errno));
 }
 
 long xftell(FILE* f, const char* name) {
   const long position = std::ftell(f);
   if (position < 0)
-    vykpath_internal::fatal("could not tell the position in %s: %s", shown_name(name), std::strerror(errno));
+    vykp_fatal("could not tell the position in %s: %s", shown_name(name), std::strerror(errno));
   return position;
 }

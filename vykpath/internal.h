@@ -44,10 +44,6 @@ const char* message_name();
 // error when the debug bit is set.
 void debug(unsigned bit, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Prints "PROGRAM: fatal: ", the formatted text and ".\n" to standard
-// error and exits with status 1.
-[[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // Records a must-exist miss for a kind whose generation is on.
 void record_generation_request(const format_info& fi, const std::string& name);
 

@@ -124,6 +124,10 @@ char* xstrdup(const char* s);
 char* concat(const char* a, const char* b);
 char* concat3(const char* a, const char* b, const char* c);
 
+// Prints "PROGRAM: fatal: ", the formatted text and ".\n" to standard
+// error and exits with status 1: the fatal form of the run-time frame.
+[[noreturn]] void vykp_fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // File helpers that end the program with "PROGRAM: fatal: ..." on failure
 // (exit status 1). xfclose of a null handle does nothing.
 FILE* xfopen(const char* name, const char* mode);

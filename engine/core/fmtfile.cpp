@@ -83,22 +83,10 @@ const char* program_name() {
   return vykp_invocation_name != nullptr ? vykp_invocation_name : buildinfo::program;
 }
 
-// The frame's fatal form: "NAME: fatal: TEXT.\n" on standard error, status 1.
-[[noreturn]] void format_fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void format_fatal(const char* fmt, ...) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s: fatal: ", program_name());
-  va_list ap;
-  va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
-  va_end(ap);
-  std::fputs(".\n", stderr);
-  uexit(1);
-}
 
 void check_item_size(int size) {
   if (size == 1 || size == 2 || size == 4 || size == 8 || size == 16) return;
-  format_fatal("Can't swap a %d-byte item for (un)dumping", size);
+  vykp_fatal("Can't swap a %d-byte item for (un)dumping", size);
 }
 
 // Items are big-endian in the file; this machine may keep them the other way.
@@ -134,7 +122,7 @@ void read_items(void* p, int size, int32_t n, FILE* f, int32_t reported) {
   if (n <= 0) return;
   const size_t want = static_cast<size_t>(n);
   if (std::fread(p, static_cast<size_t>(size), want, f) != want)
-    format_fatal("Could not undump %d %d-byte item(s)", reported, size);
+    vykp_fatal("Could not undump %d %d-byte item(s)", reported, size);
   reverse_items(static_cast<uint8_t*>(p), size, want);
 }
 
@@ -263,9 +251,9 @@ class undumper {
       if (v >= lo && v <= hi) continue;
       const unsigned long at = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
       if (with_lower)
-        format_fatal("Item %u (=%ld) of .fmt array at %lx <%ld or >%ld", static_cast<unsigned>(i),
+        vykp_fatal("Item %u (=%ld) of .fmt array at %lx <%ld or >%ld", static_cast<unsigned>(i),
                      static_cast<long>(v), at, static_cast<long>(lo), static_cast<long>(hi));
-      format_fatal("Item %u (=%ld) of .fmt array at %lx >%ld", static_cast<unsigned>(i),
+      vykp_fatal("Item %u (=%ld) of .fmt array at %lx >%ld", static_cast<unsigned>(i),
                    static_cast<long>(v), at, static_cast<long>(hi));
     }
   }
