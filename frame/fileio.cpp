@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/linebuf.h"
-#include "engine/core/sizes.h"
+#include "engine/core/input/linebuf.h"
+#include "engine/core/lifecycle/sizes.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "vykpath/vykpath.h"

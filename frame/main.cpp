@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/startup.h"
+#include "engine/core/lifecycle/startup.h"
 #include "frame/options.h"
 #include "frame/response.h"
 #include "vykpath/vykpath.h"

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/buildinfo.h"
+#include "engine/core/lifecycle/buildinfo.h"
 #include "engine/core/layout.h"
 #include "vykpath/vykpath.h"
 

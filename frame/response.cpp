@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/buildinfo.h"
+#include "engine/core/lifecycle/buildinfo.h"
 #include "frame/options.h"
 #include "vykpath/vykpath.h"
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/arith.h"
+#include "engine/core/arith/arith.h"
 #include "frame/fileio.h"
 #include "libpdf/utils.h"
 #include "vykpath/vykpath.h"

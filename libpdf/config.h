@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/core/memword.h"
+#include "engine/core/memory/memword.h"
 
 // One key of the configuration file.
 struct cfg_record {

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/print.h"
-#include "engine/core/sizes.h"
-#include "engine/core/strpool.h"
+#include "engine/core/text/print.h"
+#include "engine/core/lifecycle/sizes.h"
+#include "engine/core/text/strpool.h"
 #include "vykpath/vykpath.h"
 
 const char* cur_file_name = nullptr;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/core/memword.h"
+#include "engine/core/memory/memword.h"
 
 // ---- changes during a run ----
 extern const char* cur_file_name;  // file the library is reading now; null when none

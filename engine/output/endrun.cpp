@@ -18,18 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/core/eqtb.h"
-#include "engine/core/errors.h"
-#include "engine/core/filenames.h"
-#include "engine/core/inputstack.h"
+#include "engine/core/tables/eqtb.h"
+#include "engine/core/diagnostics/errors.h"
+#include "engine/core/input/filenames.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
-#include "engine/core/linebuf.h"
-#include "engine/core/memory.h"
-#include "engine/core/nest.h"
-#include "engine/core/print.h"
-#include "engine/core/save.h"
-#include "engine/core/sizes.h"
-#include "engine/core/strpool.h"
+#include "engine/core/input/linebuf.h"
+#include "engine/core/memory/memory.h"
+#include "engine/core/tables/nest.h"
+#include "engine/core/text/print.h"
+#include "engine/core/tables/save.h"
+#include "engine/core/lifecycle/sizes.h"
+#include "engine/core/text/strpool.h"
 #include "pool_strings.h"
 
 using namespace layout;

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "engine/core/memword.h"
+#include "engine/core/memory/memword.h"
 
 // Everything above; returns to its caller, which exits.
 void closefilesandterminate();

@@ -1,0 +1,89 @@
+// The initial values of the engine tables. Each module gives its own
+// globals their start values in initialize_<module>() (INI-only values in
+// initialize_<module>_ini()); this file calls them in the order the engine
+// needs: the character tables first (printing depends on them), then the
+// interaction, the lists, the table of equivalents and the save stack,
+// and, in INI mode, fixed memory before the table of equivalents (which
+// counts its references to the zero glue) and the identification last.
+//
+// Writes, through those calls, nearly every module's globals; itself it
+// sets only the start-up globals (startup.h): the format identification
+// and the extended-mode switch with its register limit.
+// Pieces that have no module yet are marked "pending" where their call goes.
+#include "engine/core/lifecycle/init.h"
+
+#include "engine/core/expansion/conditionals.h"
+#include "engine/core/diagnostics/display.h"
+#include "engine/core/tables/eqtb.h"
+#include "engine/core/diagnostics/errors.h"
+#include "engine/core/expansion/expand.h"
+#include "engine/core/input/filenames.h"
+#include "engine/core/memory/memory.h"
+#include "engine/core/tables/nest.h"
+#include "engine/core/tables/primitives.h"
+#include "engine/core/text/print.h"
+#include "engine/core/input/pseudo.h"
+#include "engine/core/tables/save.h"
+#include "engine/core/expansion/scanning.h"
+#include "engine/core/tables/sparse.h"
+#include "engine/core/lifecycle/startup.h"
+#include "engine/core/expansion/toklists.h"
+#include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/control/assign.h"
+#include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/control/modeind.h"
+#include "frame/charset.h"
+#include "frame/options.h"
+#include "pool_strings.h"
+
+namespace {
+
+// Every run.
+void initialize_every_run() {
+  initialize_charset();   // xchr, xord, then setupcharset
+  initialize_errors();    // interaction from the option, error counters
+  initialize_print();
+  initialize_nest();      // outermost vertical list
+  // pending: page builder (pagecontents, pagetail, lastglue, ...)
+  initialize_eqtb();      // word-region levels, nonewcontrolsequence, magset
+  initialize_save();      // empty save stack at level 1
+  initialize_expand();        // no macro call in progress, the current marks null
+  initialize_scanning();      // curval, curvallevel, radix, curorder
+  initialize_toklists();
+  initialize_conditionals();  // no conditional open, the read streams closed
+  // pending: output state (DVI buffer, page counts), PDF buffer and objects
+  // pending: packaging and alignment pointers
+  // pending: hyphenation exceptions
+  initialize_maincontrol();   // main-loop and paragraph state
+  initialize_assign();
+  initialize_modeind();       // read streams closed
+  // pending: write streams closed
+  // pending: PDF extension state, extended-mode bidirectional state,
+  // pseudo files
+  initialize_sparse();        // no saved sparse records, no mark class
+  initialize_pseudo();        // no pseudo file open
+  initialize_filenames();     // stopatspace
+  initialize_display();
+  initialize_tracing();
+  formatident = 0;
+  initialize_primitives();  // quilbenabledp off
+}
+
+// INI mode only: the tables a format would otherwise supply.
+void initialize_ini_tables() {
+  initialize_memory_ini();  // fixed memory; the table below refers to its zero glue
+  initialize_eqtb_ini();  // whole table, hash counters, frozen names
+  // pending: pattern counters (operation hash, trieused, trienotready)
+  formatident = txt::init_ini_ident;
+  Ozramode = 0;
+  maxregnum = layout::max_reg_num_base;
+  maxreghelpline = txt::init_reg_limit_base;
+  initialize_sparse_ini();    // sparse-register trees empty
+}
+
+}  // namespace
+
+void initialize() {
+  initialize_every_run();
+  if (iniversion) initialize_ini_tables();
+}

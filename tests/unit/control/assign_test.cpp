@@ -1,0 +1,153 @@
+// Assignments and show commands driven on small documents: the glue of
+// register arithmetic that overflows is given back, a copied meaning of a
+// sparse register holds a reference to it (extended mode), the main-memory
+// words of a shape are checked before they are asked for, and a show
+// command below error-stop interaction is not counted as an error.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/expansion/conditionals.h"
+#include "engine/core/diagnostics/display.h"
+#include "engine/core/expansion/expand.h"
+#include "engine/core/expansion/scanning.h"
+#include "engine/core/lifecycle/startup.h"
+#include "engine/core/expansion/toklists.h"
+#include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/control/assign.h"
+#include "engine/typesetter/control/modeind.h"
+#include "pool_strings.h"
+#include "fixtures/main_fixture.h"
+#include "fixtures/scanner_fixture.h"
+
+namespace {
+
+using namespace scanner_fixture;
+
+// The main loop's fixture, with no new-line character and the
+// assignments' hooks at their defaults.
+void fresh_engine() {
+  main_fixture::fresh_engine();
+  set_int_par(layout::intpar::escape_char, '\\');
+  set_int_par(layout::intpar::new_line_char, -1);
+  initialize_modeind();
+  assignhooks = default_assign_hooks();
+}
+
+// The stand-in for the main loop: assignments and show commands are
+// performed, anything else is skipped, up to the end-run command.
+void run(const std::string& doc) {
+  open_file_level(doc + "\\endrun\n");
+  for (;;) {
+    getxtoken();
+    if (curcmd == cmd::stop) break;
+    if (curcmd > cmd::max_non_prefixed_command) prefixedcommand();
+    if (curcmd == cmd::xray) showwhatever();
+  }
+}
+
+class Assign : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh_engine(); }
+  void TearDown() override {
+    assignhooks = default_assign_hooks();
+    restore_default_hooks();
+  }
+};
+
+TEST_F(Assign, OverflowingGlueArithmeticGivesItsSpecificationBack) {
+  run("\\glue 3=1pt plus 2fil minus 3pt ");
+  const integer before = varused;
+  const pointer kept = skip(3);
+  run("\\scaleup\\glue 3 by 100000 ");
+  EXPECT_EQ(history, hist::error_message_issued);
+  EXPECT_NE(transcript().find("Arithmetic overflow"), std::string::npos) << transcript();
+  EXPECT_EQ(skip(3), kept);
+  EXPECT_EQ(varused, before);
+  std::string why;
+  EXPECT_TRUE(check_memory(&why)) << why;
+}
+
+TEST_F(Assign, OverflowingIntegerArithmeticLeavesTheRegisterAlone) {
+  run("\\counter 7=1073741824 \\scaleup\\counter 7 by 2 ");
+  EXPECT_EQ(count(7), 1073741824);
+  EXPECT_EQ(history, hist::error_message_issued);
+  run("\\length 7=9000pt \\scaleup\\length 7 by 2 \\scaledown\\length 7 by 0 ");
+  EXPECT_EQ(dimen(7), 9000 * 65536);
+}
+
+TEST_F(Assign, ZeroGlueIsSharedAfterArithmetic) {
+  const halfword refs = gluerefcount(staticmem::zeroglue);
+  run("\\glue 5=2pt \\scaleup\\glue 5 by 0 ");
+  EXPECT_EQ(skip(5), staticmem::zeroglue);
+  EXPECT_EQ(gluerefcount(staticmem::zeroglue), refs);
+}
+
+TEST_F(Assign, AShapeLongerThanMemoryIsACapacityError) {
+  // The report goes to the transcript, here standard error of the child.
+  EXPECT_EXIT(
+      {
+        logfile = stderr;
+        run("\\lineshape 1500000000 ");
+      },
+      ::testing::ExitedWithCode(1), "Engine table full \\[main memory size=100001\\]");
+}
+
+TEST_F(Assign, ShowsBelowErrorStopAreNotCountedAsErrors) {
+  std::string doc;
+  for (int k = 0; k < 150; ++k) doc += "\\inspectvalue\\counter 1\n";
+  for (const int mode : {mode_interaction::batch, mode_interaction::scroll}) {
+    fresh_engine();
+    interaction = mode;
+    run(doc);
+    EXPECT_EQ(errorcount, 0);
+    EXPECT_EQ(history, hist::error_message_issued);
+  }
+}
+
+// Extended mode: a register above 255 lives in a sparse leaf; the leaf is
+// stood in for by a record of the references given to it.
+struct sparse_record {
+  std::vector<pointer> refs;
+  pointer leaf = null;
+};
+sparse_record sparse;
+
+pointer fake_find(int32_t, integer, bool create) {
+  if (sparse.leaf == null && create) {
+    sparse.leaf = zgetnode(words::sawordleaf);
+    setsaindex(sparse.leaf, 16 * 0 + 12);  // an integer leaf of number ...c
+    setsaint(sparse.leaf, 0);
+  }
+  return sparse.leaf;
+}
+void fake_addref(pointer p) { sparse.refs.push_back(p); }
+void fake_delref(pointer) {}
+void fake_wordset(pointer p, integer w) { setsaint(p, w); }
+
+TEST_F(Assign, ACopiedSparseRegisterMeaningHoldsAReference) {
+  if constexpr (!layout::extended) GTEST_SKIP() << "no sparse registers";
+  sparse = {};
+  Ozramode = 1;
+  maxregnum = layout::max_reg_num_extended;
+  assignhooks.findsaelement = fake_find;
+  assignhooks.addsaref = fake_addref;
+  assignhooks.sawdef = fake_wordset;
+  savehooks.deletesaref = fake_delref;
+  run("\\aliascounter\\c=300 ");
+  ASSERT_NE(sparse.leaf, null);
+  ASSERT_EQ(sparse.refs.size(), 1u);
+  // The look-ahead copy leaves both tokens in the input: \c 5 is performed.
+  run("\\alias\\d=\\c \\aliasahead\\e\\idle\\c 5 ");
+  EXPECT_EQ(sparse.refs.size(), 3u);
+  EXPECT_EQ(saint(sparse.leaf), 5);
+  for (pointer p : sparse.refs) EXPECT_EQ(p, sparse.leaf);
+  EXPECT_EQ(eqtype(layout::single_base + 'd'), cmd::register_);
+  EXPECT_EQ(equiv(layout::single_base + 'd'), sparse.leaf);
+  Ozramode = 0;
+  maxregnum = layout::max_reg_num_base;
+}
+
+}  // namespace
