@@ -50,27 +50,12 @@ void writefmtitems(FILE* f);
 void connect_fmtfile_hooks();
 
 // ---------------------------------------------------------------------------
-// Stand-ins for the tables of the modules built later: the fonts, the
-// hyphenation exceptions and the packed trie. The dump writes what they
-// hold (after reset: the null font only, no exceptions, the packed empty
-// trie); the load fills
+// Stand-ins for the tables of the modules built later: the hyphenation
+// exceptions and the packed trie. The dump writes what they hold (after
+// reset: no exceptions, the packed empty trie); the load fills
 // them, sized as the real tables will be. When a module arrives, its own
 // arrays take the place of the matching member here.
 namespace fmt_pending {
-
-// The per-font arrays, fontptr + 1 fonts (index 0 is the null font).
-struct font_tables {
-  int32_t fmemptr = 0;              // words of fontinfo in use
-  std::vector<int32_t> fontinfo;    // the font words
-  int32_t fontptr = 0;              // the last font number
-  std::vector<int32_t> fontcheck, fontsize, fontdsize, fontparams, hyphenchar, skewchar;
-  std::vector<uint16_t> fontname, fontarea;  // string numbers
-  std::vector<uint8_t> fontbc, fontec;
-  std::vector<int32_t> charbase, widthbase, heightbase, depthbase, italicbase;
-  std::vector<int32_t> ligkernbase, kernbase, extenbase, parambase;
-  std::vector<int32_t> fontglue, bcharlabel;
-  std::vector<uint16_t> fontbchar, fontfalsebchar;
-};
 
 // The hyphenation exceptions, slots 0 .. hyphsize.
 struct hyph_tables {
@@ -95,11 +80,10 @@ struct trie_tables {
   bool trienotready = true;         // the trie is not packed yet
 };
 
-extern font_tables fonts;
 extern hyph_tables hyph;
 extern trie_tables trie;
 
-// The state of an INI run that has defined no font, exception or pattern.
+// The state of an INI run that has defined no exception or pattern.
 void reset();
 
 }  // namespace fmt_pending
