@@ -34,6 +34,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -140,7 +141,7 @@ void appspace() {
     if (mainp == staticmem::zeroglue) mainp = mainhooks.fontspaceglue(curfont());
     mainp = znewspec(mainp);
     if (f >= 2000)
-      setspecwidth(mainp, specwidth(mainp) + scanninghooks.fontparam(curfont(), mainloop::extra_space));
+      setspecwidth(mainp, specwidth(mainp) + extraspace(curfont()));
     setstretch(mainp, zxnoverd(stretch(mainp), f, normal_space_factor));
     setshrink(mainp, zxnoverd(shrink(mainp), normal_space_factor, f));
     q = znewglue(mainp);

@@ -12,6 +12,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 #include "fixtures/main_fixture.h"
 
@@ -151,7 +152,6 @@ pointer spec(scaled w, scaled st, scaled sh) {
 }
 pointer font_glue = null;
 pointer the_font_glue(integer) { return font_glue; }
-scaled one_point_extra(integer, integer n) { return n == layout::mainloop::extra_space ? 65536 : 0; }
 
 TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   struct space_case {
@@ -168,7 +168,7 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   };
   for (const space_case& c : cases) {
     SetUp();
-    scanninghooks.fontparam = one_point_extra;
+    fontinfo[paramindex(fontlayout::extra_space_code, fontlayout::null_font)].setsc(65536);
     font_glue = spec(4 * 65536, 2 * 65536, 65536);
     mainhooks.fontspaceglue = the_font_glue;
     if (c.xspace_given) {
