@@ -46,8 +46,6 @@ void do_undump(void* p, int size, int32_t n, FILE* f);
 // everything except the identification and the opening). For tests.
 void writefmtitems(FILE* f);
 
-// Puts storefmtfile behind the final clean-up's dump hook.
-void connect_fmtfile_hooks();
 
 // ---------------------------------------------------------------------------
 // Stand-ins for the tables of the modules built later: the fonts, the
