@@ -30,16 +30,7 @@ using namespace scanner_fixture;
 using namespace fontlayout;
 constexpr scaled pt = 65536;
 
-void run(const std::string& doc) {
-  open_file_level(doc + "\\endrun\n");
-  for (;;) {
-    getxtoken();
-    if (curcmd == cmd::stop) break;
-    if (curcmd > cmd::max_non_prefixed_command) prefixedcommand();
-  }
-  while (curinput.state == instate::token_list) endtokenlist();  // a keyword test's look-ahead
-  endfilereading();
-}
+void run(const std::string& doc) { main_fixture::run_assignments(doc); }
 
 // The font a control sequence selects.
 internalfont font_of(const char* name) { return equiv(find_cs(name)); }
