@@ -79,6 +79,11 @@ TEST_F(FontLoader, TheSameFileAtTheSameSizeIsLoadedOnce) {
   EXPECT_EQ(fontptr, 1);
   EXPECT_EQ(font_of("fb"), font_of("fa"));
   EXPECT_EQ(font_of("fc"), font_of("fa"));
+  const integer strings = strptr;
+  run("\\loadfont\\fd=test-grid at 11pt ");
+  EXPECT_EQ(fontptr, 2);
+  EXPECT_EQ(fontname[2], fontname[1]) << "a second size shares the name string";
+  EXPECT_EQ(strptr, strings + 2) << "only the identifier's name and the test file's are new";
 }
 
 TEST_F(FontLoader, BrokenFilesGiveOneErrorAndTheNullFont) {
@@ -219,6 +224,23 @@ TEST_F(FontLoader, SubstitutionUsesTheBaseCharacterAndKeepsTheCode) {
   EXPECT_NE(transcript().substr(before.size()).find("Missing character: there is no substitute for"),
             std::string::npos);
   EXPECT_EQ(znewcharacter(a, 0xC5), null);
+}
+
+TEST_F(FontLoader, MissingCharactersAreReportedWhenTraced) {
+  run("\\loadfont\\fa=test-grid ");
+  const internalfont a = font_of("fa");
+  const std::string before = transcript();
+  EXPECT_EQ(znewcharacter(a, '~'), null);
+  EXPECT_EQ(transcript(), before) << "not traced";
+  set_int_par(layout::intpar::tracing_lost_chars, 1);
+  EXPECT_EQ(znewcharacter(a, '~'), null);
+  EXPECT_NE(transcript().substr(before.size()).find("Missing character: there is no ~ in font test-grid!"),
+            std::string::npos)
+      << transcript();
+  const pointer p = znewcharacter(a, 'A');
+  ASSERT_NE(p, null);
+  EXPECT_EQ(font(p), a);
+  EXPECT_EQ(character(p), 'A');
 }
 
 TEST_F(FontLoader, AFifoNamedAsAFontIsNotOpened) {
