@@ -65,14 +65,12 @@ constexpr int32_t char_subst_magic = 0x5155425A;    // "QUBZ"
 constexpr int32_t end_mark = 69069;                 // the last item
 constexpr int32_t mem_bot = 0;                      // lowest word of the fixed layout
 constexpr int32_t min_mem_top = 1100;               // smallest memory a format may have
-constexpr pointer lo_mem_stat_max = staticmem::first_free - 1;  // last word of the static area
-constexpr int32_t min_lo_mem_max = lo_mem_stat_max + 1000;      // the first free block's sentinel
+constexpr int32_t min_lo_mem_max = staticmem::last + 1000;      // the first free block's sentinel
 constexpr int32_t max_hash_high = 65535;            // extra hash locations a format may use
 constexpr int32_t sup_pool_size = 10000000;
 constexpr int32_t sup_max_strings = 65535;
 constexpr int32_t sup_font_mem_size = 1000000;
 constexpr int32_t null_font_words = 7;              // fontinfo words of the null font
-constexpr int32_t sa_root_count = 6;                // sparse-register trees (extended mode)
 constexpr int32_t non_char = 256;                   // "no boundary character"
 constexpr int32_t languages = 256;
 // The memory bounds of the internal-constant check (start-up cases 14 and 41).
@@ -438,7 +436,7 @@ bool walk_memory(Io& io) {
     varused = 0;
   }
   if (!io.ranged(lomemmax, min_lo_mem_max, static_cast<int64_t>(memtop) - 15)) return false;
-  if (!io.ranged(rover, lo_mem_stat_max + 1, lomemmax)) return false;
+  if (!io.ranged(rover, staticmem::last + 1, lomemmax)) return false;
   if constexpr (extended) {
     if (Ozramode == 1) {
       for (int32_t k = 0; k < sparse::dumped_kinds; ++k)

@@ -52,6 +52,7 @@ constexpr pointer fillglue = 8;           // stretch 1pt of the second infinite 
 constexpr pointer stretchshrinkglue = 12; // stretch and shrink 1pt, first infinite order
 constexpr pointer negfilglue = 16;        // stretch -1pt, first infinite order
 constexpr pointer first_free = 20;        // the first free block (rover at start)
+constexpr pointer last = first_free - 1;  // the last word of the static area
 constexpr integer first_free_size = 1000;
 constexpr pointer first_lomemmax = first_free + first_free_size;  // 1020, the sentinel
 constexpr integer glue_words = 20;        // words of the five specifications (varused at start)

@@ -61,7 +61,7 @@ TEST_F(MainControl, HeldTokensComeBackAfterTheAssignmentAndAfterTheGroup) {
 
 TEST_F(MainControl, AParagraphEndInVerticalModeResetsTheShape) {
   run("\\extralines=2 \\hangstart=3 \\hangamount=4pt \\endpara\\endrun\n");
-  EXPECT_EQ(int_par(layout::mainloop::looseness), 0);
+  EXPECT_EQ(int_par(layout::intpar::looseness), 0);
   EXPECT_EQ(int_par(layout::intpar::hang_after), 1);
   EXPECT_EQ(dimen_par(layout::dimenpar::hang_indent), 0);
 }
