@@ -225,6 +225,7 @@ void choose_and_load_format() {
   if (!openfmtfile()) finish();
   if (!loadfmtfile()) {
     aclose(fmtfile);
+    fmtfile = nullptr;
     finish();
   }
   aclose(fmtfile);
