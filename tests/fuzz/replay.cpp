@@ -2,7 +2,9 @@
 // build: the committed corpus as a test, a finding again, or the sweep of
 // a small format's items.
 //
-//   fuzz_replay_PROGRAM document|format FILE...   each file through the target
+//   fuzz_replay_PROGRAM document|format FILE...   each file through the target (the format
+//                                                 target first runs this build's small format:
+//                                                 committed formats go stale with every build)
 //   fuzz_replay_PROGRAM seed-format FILE          writes the small format to FILE
 //   fuzz_replay_PROGRAM sweep [STEP]              every STEP-th 4-byte item of the small
 //                                                 format after its string pool, set to a
@@ -100,6 +102,11 @@ int main(int argc, char** argv) {
   std::map<int, long> statuses;
   silence_runs();
   if (mode == "document" || mode == "format") {
+    if (mode == "format") {
+      small_sizes();
+      const std::string f = fuzz::small_format();
+      ++statuses[fuzz::format(bytes_of(f), f.size())];
+    }
     for (int k = 2; k < argc; ++k) {
       const std::string b = file_bytes(argv[k]);
       ++statuses[mode == "document" ? fuzz::document(bytes_of(b), b.size()) : fuzz::format(bytes_of(b), b.size())];

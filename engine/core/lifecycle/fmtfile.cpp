@@ -266,7 +266,7 @@ bool walk_trailer(Io& io) {
   if constexpr (Io::loading) {
     interaction = interactionoption != interaction_not_given ? interactionoption : level;
   }
-  if (!io.ranged(formatident, 0, strptr)) return false;
+  if (!io.ranged(formatident, 0, static_cast<int64_t>(strptr) - 1)) return false;  // a string of the pool
   if (!io.expect(end_mark)) return false;
   if constexpr (!Io::loading) set_int_par(intpar::tracing_stats, 0);
   return true;

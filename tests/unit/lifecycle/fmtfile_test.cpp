@@ -599,7 +599,7 @@ TEST_F(FormatFile, RefusedValuesMakeTheLoadFail) {
       {"free ring in the static area", at.rover, 19, ""},
       {"free ring beyond the region", at.rover, lomemmax + 1, ""},
       {"interaction level", good.size() - 12, 4, ""},
-      {"identification beyond the strings", good.size() - 8, strptr + 1, ""},
+      {"identification beyond the strings", good.size() - 8, strptr, ""},
       {"end mark", good.size() - 4, 69070, ""},
   };
   for (const damage& d : cases) {
