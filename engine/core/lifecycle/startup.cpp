@@ -226,6 +226,7 @@ void choose_and_load_format() {
   if (!openfmtfile()) finish();
   if (!loadfmtfile()) {
     aclose(fmtfile);
+    fmtfile = nullptr;
     finish();
   }
   aclose(fmtfile);

@@ -1,14 +1,15 @@
 // The format section of the fonts, over the stand-in tables of
 // font_format.h. The loader widens font_mem_size and font_max to what the
 // format holds and refuses names that are not strings, parameter counts
-// and boundary labels outside the font words, and font glue that is not
-// null or a location of the variable-size region.
+// and boundary labels outside the font words; after the load, a font's
+// glue must be null or a glue specification.
 #include "engine/typesetter/fonts/font_format.h"
 
 #include "engine/core/arith/arith.h"
 #include "engine/core/layout.h"
 #include "engine/core/lifecycle/fmtio.h"
 #include "engine/core/lifecycle/sizes.h"
+#include "engine/core/memory/loadcheck.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/text/print.h"
@@ -117,6 +118,13 @@ void fmt_pending::reset_fonts() {
   t.bcharlabel[0] = 0;
   t.fontbchar[0] = non_char;
   t.fontfalsebchar[0] = non_char;
+}
+
+bool verify_loaded_fonts() {
+  const font_tables& t = fmt_pending::fonts;
+  for (int32_t k = 0; k <= t.fontptr; ++k)
+    if (t.fontglue[k] != null && !loadcheck::glue_spec(t.fontglue[k])) return false;
+  return true;
 }
 
 bool font_format_section(fmt_dumper& io) { return walk_fonts(io); }

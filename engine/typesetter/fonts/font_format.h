@@ -43,3 +43,7 @@ void reset_fonts();
 
 bool font_format_section(fmt_dumper& io);
 bool font_format_section(fmt_undumper& io);
+// After a load: the fonts' glue specifications (loadcheck.h).
+bool verify_loaded_fonts();
+// The last font number of the loaded fonts.
+inline int32_t loaded_font_max() { return fmt_pending::fonts.fontptr; }
