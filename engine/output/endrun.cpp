@@ -4,7 +4,7 @@
 // terminal when only the terminal still listens), the editor started when
 // the user asked for it.
 //
-// Owns endrunhooks. Reads the usage counters of the pool, main memory, the
+// Owns endrunhooks (end-of-run seams). Reads the usage counters of the pool, main memory, the
 // hash and the stacks, the size variables, history, interaction, the edit
 // request; writes logfile, logopened and selector.
 // The statistics use fixed C texts (they bypass the print routines, as the
@@ -30,13 +30,15 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/hyphenation/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
 
 namespace {
 
-// Default hooks: a run in which nothing has been shipped or opened.
+// Default seams: a run in which nothing has been shipped or opened.
 void no_write_streams() {}
 integer no_output_format() { return 0; }
 integer no_pages() { return 0; }
@@ -176,9 +178,10 @@ void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
 
 void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
-void connect_endrun_hooks() {
+endrun_counts run_counts() { return {fontmemoryused(), lastfontloaded(), hyphexceptioncount()}; }
+
+void close_transcript_at_exit_once() {
   static bool registered = false;
-  errhooks.endofrun = closefilesandterminate;
   if (!registered) {
     std::atexit(close_transcript_at_exit);
     registered = true;

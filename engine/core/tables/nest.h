@@ -1,11 +1,11 @@
 // The semantic nest: one record per list being built. The innermost one is
 // curlist; the enclosing ones are on the stack nest[0 .. nestptr-1].
 //
-// Owns: nest, nestptr, maxneststack, curlist, nesthooks.
+// Owns: nest, nestptr, maxneststack, curlist.
 // Reads: main memory (each level's head is a one-word node of its own), the
-// current input line (through nesthooks), the size variable nestsize.
-// The activity display reaches the box display and the page builder's part
-// of it through nesthooks.
+// current input line, the size variable nestsize.
+// The activity display calls the box display and the page builder's part
+// of it (showpage) directly.
 //
 // Invariant: nest[0] (or curlist when nestptr is 0) is the outermost level,
 // vertical mode with the contribution list head as its head. Callers set the
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/core/layout.h"
+#include "engine/core/memory/memory.h"
 #include "engine/core/memory/memword.h"
 
 // Modes. The mode number divided by 101 (absolute value) is the mode class
@@ -31,6 +32,7 @@ static_assert(horizontal == 102 && math == 203);
 
 // A previous depth at or below this means "ignore it".
 constexpr scaled ignore_depth = -65536000;
+constexpr halfword normal_space_factor = 1000;  // the space factor of a normal space
 
 // One level of the nest. The extended pointer is used by halvune only.
 struct liststate {
@@ -53,6 +55,11 @@ extern liststate curlist;     // the innermost level (not on the stack)
 inline int16_t& mode() { return curlist.modefield; }
 inline pointer& head() { return curlist.headfield; }
 inline pointer& tail() { return curlist.tailfield; }
+// Appends node p to the current list (link(tail) = p; tail = p).
+inline void tailappend(pointer p) {
+  setlink(tail(), p);
+  tail() = p;
+}
 inline pointer& auxptr() { return curlist.auxptrfield; }
 inline integer& prevgraf() { return curlist.pgfield; }
 inline integer& modeline() { return curlist.mlfield; }
@@ -77,20 +84,6 @@ void zprintmode(integer m);
 // Prints every level, innermost first, with the current page at the outermost.
 void showactivities();
 
-// ---------------------------------------------------------------------------
-// What the nest needs from modules built after it (default_nest_hooks).
-struct nest_hooks {
-  // The current input line number. Default: 0.
-  integer (*inputline)();
-  // Shows a list as the box display does (zshowbox). Default: nothing.
-  void (*show_block)(pointer p);
-  // The page builder's part of the activity display of the outermost level:
-  // the current page, its totals and goal and the insertions on it.
-  // Default: nothing (no page builder yet).
-  void (*showpage)();
-};
-extern nest_hooks nesthooks;
-nest_hooks default_nest_hooks();
 
 // Allocates the nest for the current nestsize (zero-filled).
 void allocate_nest();
