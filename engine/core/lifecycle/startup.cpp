@@ -52,6 +52,7 @@
 #include "engine/core/text/terminal.h"
 #include "engine/output/endrun.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/hyphenation/hyph_format.h"
 #include "frame/charset.h"
 #include "frame/fileio.h"
 #include "frame/options.h"
@@ -224,6 +225,7 @@ void choose_and_load_format() {
   if (!openfmtfile()) finish();
   if (!loadfmtfile()) {
     aclose(fmtfile);
+    fmtfile = nullptr;
     finish();
   }
   aclose(fmtfile);

@@ -237,18 +237,6 @@ void assign_glue_param(int32_t a) {
   define(a, p, cmd::glue_ref, curval);
 }
 
-// The largest value code table `base' accepts.
-integer largest_code(pointer base) {
-  using namespace layout;
-  if (base == cat_code_base) return cmd::invalid_char;  // 15, the largest category
-  if (base == math_code_base) return 0x8000;            // 32768: the active math code
-  if (base == sf_code_base || base == ef_code_base || base == lp_code_base ||
-      base == rp_code_base)
-    return 0x7FFF;
-  if (base == del_code_base) return 0xFFFFFF;
-  return 255;
-}
-
 void assign_code(int32_t a) {
   const integer n = largest_code(curchr);
   pointer p = curchr;
