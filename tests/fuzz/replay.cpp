@@ -20,10 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/harness.h"
 
@@ -101,21 +103,24 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   std::map<int, long> statuses;
   silence_runs();
+  // The runs work in the scratch folder: names are taken from here first.
+  std::vector<std::string> files;
+  for (int k = 2; k < argc; ++k) files.push_back(std::filesystem::absolute(argv[k]).string());
   if (mode == "document" || mode == "format") {
     if (mode == "format") {
       small_sizes();
       const std::string f = fuzz::small_format();
       ++statuses[fuzz::format(bytes_of(f), f.size())];
     }
-    for (int k = 2; k < argc; ++k) {
-      const std::string b = file_bytes(argv[k]);
+    for (const std::string& name : files) {
+      const std::string b = file_bytes(name.c_str());
       ++statuses[mode == "document" ? fuzz::document(bytes_of(b), b.size()) : fuzz::format(bytes_of(b), b.size())];
     }
     return report(statuses);
   }
   if (mode == "seed-format" && argc == 3) {
     std::string f = fuzz::small_format();
-    std::FILE* out = std::fopen(argv[2], "wb");
+    std::FILE* out = std::fopen(files[0].c_str(), "wb");
     if (out == nullptr || f.empty() || std::fwrite(f.data(), 1, f.size(), out) != f.size()) return 2;
     std::fclose(out);
     return 0;
