@@ -43,6 +43,8 @@ void maincontrol();
 
 // Appends inter-word glue for a space factor other than 1000.
 void appspace();
+// A normal space: the interword glue parameter, else the font's own glue.
+void appendnormalspace();
 // A math-only command outside math mode: a math shift is inserted before it.
 void insertdollarsign();
 // Starts the error for a command that is not allowed in the current mode.

@@ -19,3 +19,4 @@ void setpageinteger([[maybe_unused]] int32_t m, [[maybe_unused]] integer v) {
 }
 void showpage() {}
 void flushdiscards() {}
+void makemark() { not_yet_built("makemark"); }

@@ -31,3 +31,5 @@ void setpageinteger(int32_t m, integer v);
 void showpage();
 // Releases the page and split discards. Stub: nothing (none exist).
 void flushdiscards();
+// The mark command. Stub: stops.
+void makemark();
