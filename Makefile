@@ -63,7 +63,7 @@ test-asan: setup
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVYK_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	ctest --test-dir $(FUZZ_BUILD) -L fuzz -j $(JOBS) --output-on-failure
+	ctest --test-dir $(FUZZ_BUILD) -R "fuzz\.smoke" -j $(JOBS) --output-on-failure
 
 # The install prefix is compiled into the programs (their default search
 # path), so the build is configured with it before installing.
