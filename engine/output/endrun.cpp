@@ -30,8 +30,8 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
-#include "engine/typesetter/fonts/stubs.h"
 #include "engine/typesetter/hyphenation/stubs.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -178,7 +178,7 @@ void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
 
 void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
-endrun_counts run_counts() { return {fontmemoryused(), lastfontloaded(), hyphexceptioncount()}; }
+endrun_counts run_counts() { return {fmemptr, fontptr, hyphexceptioncount()}; }
 
 void close_transcript_at_exit_once() {
   static bool registered = false;

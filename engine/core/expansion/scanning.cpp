@@ -39,10 +39,10 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/output/pdf/stubs.h"
-#include "engine/typesetter/fonts/stubs.h"
 #include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/pack/stubs.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
 integer curval = 0;
@@ -78,9 +78,7 @@ constexpr scaled default_rule = 26214;         // 0.4pt, the thickness of a stro
 constexpr int32_t max_fraction_digits = 17;    // later digits cannot change the result
 // Glue and register modifiers 0..19 are the static glue specifications
 // (table kinds); a sparse-register leaf lives above them.
-constexpr pointer lo_mem_stat_max = staticmem::first_free - 1;
 // Kinds of sparse registers beyond the value levels 0..3.
-constexpr int32_t sparse_box_kind = 4, sparse_tok_kind = 5;
 // The subtype of the math node that ends a direction segment.
 constexpr quarterword end_dir_subtype = 3;
 
@@ -110,11 +108,11 @@ inline void scanned_result(integer v, uint8_t level) {
 inline bool next_char_list_token() {
   if (curinput.state != instate::token_list || curinput.loc == null) return false;
   const halfword t = info(curinput.loc);
-  if (t >= tok::cs_token_flag || (t >> 8) <= cmd::car_ret) return false;
+  if (t >= tok::cs_token_flag || tok::cmd_of(t) <= cmd::car_ret) return false;
   curinput.loc = link(curinput.loc);
   curcs = 0;
-  curcmd = t >> 8;
-  curchr = t & 0xFF;
+  curcmd = tok::cmd_of(t);
+  curchr = tok::chr_of(t);
   curtok = t;
   return true;
 }
@@ -192,7 +190,7 @@ void coerce_and_negate(uint8_t level, bool negative, bool owned) {
 
 // The leaf of a sparse register that a modifier names, or null when the
 // modifier is a kind (the static glue region stands for the kinds).
-inline bool is_sparse_leaf(halfword m) { return m < 0 || m > lo_mem_stat_max; }
+inline bool is_sparse_leaf(halfword m) { return m < 0 || m > staticmem::last; }
 inline uint8_t leaf_kind(pointer q) { return static_cast<uint8_t>(saindex(q) / 16); }
 
 // The value of leaf q of kind k: a word for integers and dimensions, a
@@ -232,7 +230,7 @@ void fetch_register_command(halfword m) {
 // Token register n's list.
 pointer token_register(integer n) {
   if (layout::extended && n > layout::max_reg_num_base) {
-    const pointer q = existing_leaf(sparse_tok_kind, n);
+    const pointer q = existing_leaf(layout::sparse::tok_kind, n);
     return q == null ? null : saptr(q);
   }
   return toks(n);
@@ -343,6 +341,19 @@ integer glue_component(int32_t code) {
   return v;
 }
 
+// Codes 22..25: width (0), height (1), depth (2) or italic correction (3)
+// of character c in font f, after substitution; 0 outside f's range.
+scaled glyph_dimension(internalfont f, integer c, int32_t which) {
+  if (c < fontbc[f] || c > fontec[f]) return 0;
+  const fontinfoword ci = charinfo(f, c);
+  switch (which) {
+    case 0: return charwidth(f, ci);
+    case 1: return charheight(f, heightdepth(ci));
+    case 2: return chardepth(f, heightdepth(ci));
+    default: return charitalic(f, ci);
+  }
+}
+
 // Command 70. Returns true when the value is complete (codes 31..36, whose
 // results carry their own reference).
 bool fetch_last_item(uint8_t level, bool negative, halfword m) {
@@ -373,7 +384,7 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
         scanfontident();
         const integer f = curval;
         scancharnum();
-        curval = chardimension(f, curval, code - item::char_wd);
+        curval = glyph_dimension(f, curval, code - item::char_wd);
       } else if (code <= item::shape_dimen) {
         curval = shape_value(code);
       } else {
@@ -454,7 +465,7 @@ void fetch_box_dimen(halfword m) {
   scanregisternum();
   pointer q;
   if (layout::extended && curval > layout::max_reg_num_base) {
-    const pointer leaf = existing_leaf(sparse_box_kind, curval);
+    const pointer leaf = existing_leaf(layout::sparse::box_kind, curval);
     q = leaf == null ? null : saptr(leaf);
   } else {
     q = box(curval);
@@ -865,9 +876,9 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
         backinput();
         if (mu) goto math_units;
         if (zscankeyword(txt::kw_quad))
-          unit = fontparam(curfont(), 6);
+          unit = quad(curfont());
         else if (zscankeyword(txt::kw_xheight))
-          unit = fontparam(curfont(), 5);
+          unit = xheight(curfont());
         else
           goto physical_units;
         scan_optional_space();
@@ -994,11 +1005,12 @@ void zscansomethinginternal(uint8_t level, bool negative) {
     case cmd::math_given: scanned_result(m, int_val); break;
     case cmd::assign_font_dimen:
       zfindfontdimen(false);
-      scanned_result(fontdimenvalue(curval), dimen_val);
+      fontinfo[fmemptr].setsc(0);  // a missing parameter reads 0
+      scanned_result(fontinfo[curval].sc(), dimen_val);
       break;
     case cmd::assign_font_int:
       scanfontident();
-      scanned_result(fontinteger(curval, m), int_val);
+      scanned_result(m == 0 ? hyphenchar[curval] : skewchar[curval], int_val);
       break;
     case cmd::register_: fetch_register_command(m); break;
     case cmd::last_item:

@@ -34,7 +34,7 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/text/terminal.h"
 #include "engine/core/diagnostics/tracing.h"
-#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "frame/fileio.h"
 #include "pool_strings.h"
 
@@ -45,7 +45,6 @@ namespace {
 namespace cmd = layout::cmd;
 
 constexpr halfword zero_token = tok::other_token + '0';  // the digit 0 as an other character
-constexpr halfword no_expand_flag = 257;                 // modifier of a protected macro read unexpanded
 constexpr int32_t terminal_stream = 16;                  // readopen index of the terminal
 
 // Conversion codes as halvune numbers them; layout::convert_mod gives
@@ -127,7 +126,7 @@ void next_expanded_body_token(pointer& p) {
     getnext();
     if (layout::extended && curcmd >= cmd::call && info(link(curchr)) == tok::protected_token) {
       curcmd = cmd::do_nothing;
-      curchr = no_expand_flag;
+      curchr = tok::no_expand_flag;
     }
     if (curcmd <= cmd::max_command) break;
     if (curcmd != cmd::the) {
@@ -282,17 +281,6 @@ void print_internal_value() {
   }
 }
 
-// Font f's file name, and its size when that is not its design size.
-void print_font_name(integer f) {
-  const font_view v = fontview(f);
-  zprint(v.name);
-  if (v.size != v.dsize) {
-    zprint(txt::tl_font_at);
-    zprintscaled(v.size);
-    zprint(txt::kw_pt);
-  }
-}
-
 // The operand of conversion c, scanned before anything is printed.
 void scan_conversion_operand(int32_t c) {
   switch (c) {
@@ -343,7 +331,7 @@ void print_conversion(int32_t c) {
       printmeaning();
       break;
     case conv::font_name:
-      print_font_name(curval);
+      printfontnameandsize(curval);
       break;
     case conv::job_name:
       zprint(jobname);

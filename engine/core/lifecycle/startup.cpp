@@ -48,6 +48,7 @@
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "engine/core/lifecycle/sysdeps.h"
 #include "engine/core/text/terminal.h"
 #include "engine/output/endrun.h"
@@ -116,7 +117,6 @@ const size_clamp later_clamps[] = {
 constexpr int32_t max_extra_mem = 8000000;
 constexpr int32_t max_error_line = 255;
 constexpr int32_t max_half = maxhalfword;           // 2^28 - 1
-constexpr int32_t cs_token_flag = 4095;             // a control-sequence token is this + location
 
 void clamp(int32_t& v, int32_t lo, int32_t hi) {
   if (v < lo) v = lo;
@@ -153,7 +153,7 @@ void allocate_tables() {
     allocate_main_memory();
     allocate_eqtb_ini();
     allocate_string_pool();
-    // pending: font memory (font metrics)
+    allocfontinfo(fontmemsize);
   }
 }
 
@@ -298,7 +298,7 @@ int32_t internal_constant_case() {
   if (fontmax > 2000) bad = 16;
   if (savesize > max_half || maxstrings > max_half) bad = 17;
   if (bufsize > max_half) bad = 18;
-  if (static_cast<int64_t>(hashextra) + cs_token_flag + eqtb_size > max_half) bad = 21;
+  if (static_cast<int64_t>(hashextra) + tok::cs_token_flag + eqtb_size > max_half) bad = 21;
   // Case 31 (the default format name longer than 2^31 - 1) cannot fail
   // with a 32-bit length.
   if (static_cast<int64_t>(memtop) - memmin > 536870910) bad = 41;
@@ -331,9 +331,13 @@ void mainbody() {
   after_format();
   // The stand-in font, exception and trie tables of the format (fmtfile.h)
   // start with the null font and no patterns, unless a format filled them.
-  if (fmt_pending::trie.trienotready) fmt_pending::reset();
-  // pending: trie and font arrays with the null font (font metrics,
-  // patterns), fontused and magicoffset (math)
+  if (fmt_pending::trie.trienotready) {
+    fmt_pending::reset();
+    allocfontarrays();
+    makenullfont();
+  }
+  allocfontused();
+  // pending: the trie arrays (patterns) and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
   if (curinput.loc < curinput.limit && cat_code(buffer[curinput.loc]) != 0) startinput();
   if (!iniversion) {

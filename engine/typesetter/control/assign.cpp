@@ -8,7 +8,7 @@
 // through the defining routines of eqtb.h, so that every local change is
 // saved and traced; writes the nest's auxiliary value and previous graf,
 // box dimensions in place, interaction and the selector.
-// Modifiers 0..lo_mem_stat_max of the register commands name a register
+// Modifiers 0..staticmem::last of the register commands name a register
 // kind; larger ones (extended mode) are sparse-register leaves, which a
 // meaning holds one reference to. Font definition, font parameters, block
 // assignment and hyphenation data belong to modules built later and stop
@@ -36,6 +36,7 @@
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "frame/options.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
@@ -49,7 +50,6 @@ using layout::extended;
 
 // The largest modifier of the register commands that names a register kind
 // rather than a sparse-register leaf (the static area ends below it).
-constexpr pointer lo_mem_stat_max = staticmem::first_free - 1;
 
 // Modifiers of the short-hand definitions (command 95).
 namespace shorthand {
@@ -58,7 +58,6 @@ constexpr halfword skip_def = 4, mu_skip_def = 5, toks_def = 6, char_sub_def = 7
 }  // namespace shorthand
 
 // Kinds of sparse registers (the value levels, with token lists at 5).
-constexpr int32_t sparse_box_kind = 4;
 
 // The extended mode is switched on for this run.
 inline bool extended_on() {
@@ -68,7 +67,7 @@ inline bool extended_on() {
 
 inline bool is_global(int32_t a) { return (a & prefixbit::global) != 0; }
 inline bool is_sparse_modifier(halfword chr) {
-  return extended && (chr < 0 || chr > lo_mem_stat_max);
+  return extended && (chr < 0 || chr > staticmem::last);
 }
 // The kind of a sparse-register leaf (its type quarter holds 16 * kind + digit).
 inline int32_t sparse_kind(pointer q) { return saindex(q) / 16; }
@@ -507,8 +506,8 @@ bool perform_assignment(int32_t a, halfword j) {
     case cmd::set_box_dimen: alterboxdimen(); break;
     case cmd::set_shape: assign_shape(a); break;
     case cmd::hyph_data: return hyphenation_data();
-    case cmd::assign_font_dimen: not_yet_built("font parameter assignment (zfindfontdimen)");
-    case cmd::assign_font_int: not_yet_built("hyphen and skew character assignment");
+    case cmd::assign_font_dimen: assignfontdimen(); break;
+    case cmd::assign_font_int: assignfontint(); break;
     case cmd::def_font: znewfont(a); break;
     case cmd::set_interaction: newinteraction(); break;
     default: zconfusion(txt::asg_confusion);
@@ -778,15 +777,13 @@ void alterboxdimen() {
   if (curval <= layout::max_reg_num_base) {
     b = box(curval);
   } else {
-    const pointer q = find_leaf(sparse_box_kind, curval, false);
+    const pointer q = find_leaf(layout::sparse::box_kind, curval, false);
     b = q == null ? null : saptr(q);
   }
   scanoptionalequals();
   zscandimen(false, false, false);
   if (b != null) setwordint(b + c, curval);
 }
-
-void znewfont(int32_t) { not_yet_built("znewfont (font definition)"); }
 
 void newinteraction() {
   println();

@@ -41,10 +41,10 @@
 #include "engine/typesetter/control/handlers.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/extensions/stubs.h"
-#include "engine/typesetter/fonts/stubs.h"
 #include "engine/typesetter/lists/stubs.h"
 #include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -75,7 +75,7 @@ constexpr integer force_page_break = -(1 << 30);
 }  // namespace
 
 void normalparagraph() {
-  if (int_par(mainloop::looseness) != 0) zeqworddefine(int_par_loc(mainloop::looseness), 0);
+  if (int_par(intpar::looseness) != 0) zeqworddefine(int_par_loc(intpar::looseness), 0);
   if (dimen_par(dimenpar::hang_indent) != 0) zeqworddefine(dimen_par_loc(dimenpar::hang_indent), 0);
   if (int_par(intpar::hang_after) != 1) zeqworddefine(int_par_loc(intpar::hang_after), 1);
   if (parshapeptr() != null) zeqdefine(par_shape_loc, cmd::shape_ref, null);
@@ -115,7 +115,7 @@ void appspace() {
     if (mainp == staticmem::zeroglue) mainp = fontspaceglue(curfont());
     mainp = znewspec(mainp);
     if (f >= 2000)
-      setspecwidth(mainp, specwidth(mainp) + fontparam(curfont(), mainloop::extra_space));
+      setspecwidth(mainp, specwidth(mainp) + extraspace(curfont()));
     setstretch(mainp, zxnoverd(stretch(mainp), f, normal_space_factor));
     setshrink(mainp, zxnoverd(shrink(mainp), normal_space_factor, f));
     q = znewglue(mainp);
