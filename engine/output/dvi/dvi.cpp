@@ -237,6 +237,14 @@ void print_summary() {
 }  // namespace
 
 void initialize_dvi() {
+  // A new run (or test) starts with new tables of its own sizes.
+  std::free(dvibuf);
+  dvibuf = nullptr;
+  std::free(fontdefined);
+  fontdefined = nullptr;
+  fontdefinedsize = 0;
+  dvifile = nullptr;
+  dvioutputname = 0;
   halfbuf = dvibufsize / 2;
   dvilimit = dvibufsize;
   dviptr = dvioffset = dvigone = 0;
