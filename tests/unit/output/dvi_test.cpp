@@ -257,4 +257,33 @@ TEST_F(Dvi, TwoStretchesOfOneAndAHalfSpRoundOnceInTheExtendedMode) {
   }
 }
 
+TEST_F(Dvi, APdfOnlyItemIsLeftOutWithAWarning) {
+  const pointer lit = zgetnode(2);
+  settype(lit, nodetype::whatsit);
+  setsubtype(lit, whatsitkind::literal);
+  setliteralmode(lit, 0);
+  const pointer r = getavail();
+  settokenrefcount(r, null);
+  setlink(r, null);
+  setliteraldata(lit, r);
+  std::string dump;
+  const std::string shown = pool_fixture::printed_to_pool([&] {
+    dump = ship({hbox(10, 10, 0, {lit, rule(10)})});
+  });
+  EXPECT_NE(shown.find("Output warning: this PDF item cannot go into a DVI page and has been left "
+                       "out: \\pdfcode"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(dump.find(" set_rule 10 10\n"), std::string::npos) << dump;
+}
+
+TEST_F(Dvi, TheOutputFormatCannotChangeOnceTheFileIsOpen) {
+  zshipout(hbox(10, 10, 0, {rule(10)}));
+  EXPECT_TRUE(outputformatfixed);
+  EXPECT_EQ(fixedoutput, 0);
+  set_int_par(layout::intpar::pdf_output, 1);
+  EXPECT_EXIT(zshipout(hbox(10, 10, 0, {rule(10)})), ::testing::ExitedWithCode(1), "");
+  set_int_par(layout::intpar::pdf_output, 0);
+}
+
 }  // namespace
