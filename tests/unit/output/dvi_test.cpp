@@ -257,6 +257,34 @@ TEST_F(Dvi, TwoStretchesOfOneAndAHalfSpRoundOnceInTheExtendedMode) {
   }
 }
 
+// A write of the text "w" to stream s.
+pointer write_node(halfword s) {
+  const pointer p = zgetnode(2);
+  settype(p, nodetype::whatsit);
+  setsubtype(p, whatsitkind::write);
+  setwhatstream(p, s);
+  const pointer r = getavail();
+  settokenrefcount(r, null);
+  const pointer t = getavail();
+  setinfo(t, tok::letter_token + 'w');
+  setlink(t, null);
+  setlink(r, t);
+  setwritetokens(p, r);
+  return p;
+}
+
+TEST_F(Dvi, WritesInsideLeadersDoNothingHoweverOftenTheyRepeat) {
+  const pointer copy = hbox(10, 10, 0, {write_node(16), rule(10)});
+  std::string dump;
+  const std::string shown = pool_fixture::printed_to_pool([&] {
+    dump = ship({hbox(100, 10, 0, {glue(100, 0, gluesub::aligned_leaders, copy), write_node(16)})});
+  });
+  // The page marker, then the one write outside the leaders.
+  EXPECT_EQ(shown.substr(0, 3), "[0w") << shown;
+  EXPECT_EQ(shown.find('w', 3), shown.find("written")) << shown;
+  EXPECT_NE(dump.find(" set_rule 10 10\n"), std::string::npos) << dump;
+}
+
 TEST_F(Dvi, APdfOnlyItemIsLeftOutWithAWarning) {
   const pointer lit = zgetnode(2);
   settype(lit, nodetype::whatsit);
