@@ -35,8 +35,8 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/extensions/extensions.h"
-#include "engine/typesetter/fonts/stubs.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -119,7 +119,7 @@ void appspace() {
     if (mainp == staticmem::zeroglue) mainp = fontspaceglue(curfont());
     mainp = znewspec(mainp);
     if (f >= 2000)
-      setspecwidth(mainp, specwidth(mainp) + fontparam(curfont(), mainloop::extra_space));
+      setspecwidth(mainp, specwidth(mainp) + extraspace(curfont()));
     setstretch(mainp, zxnoverd(stretch(mainp), f, normal_space_factor));
     setshrink(mainp, zxnoverd(shrink(mainp), normal_space_factor, f));
     q = znewglue(mainp);

@@ -12,6 +12,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 #include "fixtures/main_fixture.h"
 
@@ -151,16 +152,24 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   }
 }
 
-// Without space glue parameters the font's own glue is asked for.
-TEST_F(MainControl, InterwordGlueWithoutParametersAsksTheFont) {
+// Without space glue parameters the font's own glue is made from its
+// parameters once and kept; the list gets a copy widened by the extra space.
+TEST_F(MainControl, InterwordGlueWithoutParametersComesFromTheFont) {
+  using namespace fontlayout;
+  const scaled pt = 65536;
+  for (auto [k, v] : {std::pair{space_code, 4 * pt}, {space_stretch_code, 2 * pt},
+                      {space_shrink_code, pt}, {extra_space_code, pt}})
+    fontinfo[paramindex(k, null_font)].setsc(v);
   mode() = listmode::horizontal;
   setspacefactor(2000);
-  EXPECT_EXIT(
-      {
-        logfile = stderr;
-        appspace();
-      },
-      ::testing::ExitedWithCode(1), "not yet built: fontglue");
+  appspace();
+  const pointer g = glueptr(tail());
+  EXPECT_EQ(specwidth(g), 5 * pt);
+  EXPECT_EQ(stretch(g), 4 * pt);
+  EXPECT_EQ(shrink(g), pt / 2);
+  ASSERT_NE(fontglue[null_font], null);
+  EXPECT_EQ(specwidth(fontglue[null_font]), 4 * pt) << "the font's glue is left alone";
+  EXPECT_EQ(fontspaceglue(null_font), fontglue[null_font]) << "made once";
 }
 
 // Handlers of later modules stop the run, naming what is missing.
