@@ -51,8 +51,6 @@ extern internalfont badligfont;  // a font whose ligature program was found loop
 // dispatched (true), or the word ended with a lost character and a new
 // token is to be read (false).
 bool maincharloop();
-// The space-factor code of character c applied to the current space factor.
-void adjustspacefactor(integer c);
 // The interword glue of font f, built from its parameters at first use and
 // kept in fontglue (which holds that reference for the rest of the run).
 pointer fontspaceglue(internalfont f);
