@@ -175,6 +175,20 @@ TEST_F(Words, AHyphenCharacterGetsAnEmptyBreakChoiceInAParagraphOnly) {
       ::testing::ExitedWithCode(1), "-\n\\\\breakchoice\n.*not yet built: zlinebreak");
 }
 
+TEST_F(Words, AParagraphGetsALanguageNodeWhenTheLanguageChanges) {
+  // Language 300 is out of range: language 0, which the paragraph has
+  // already, so only the change to 3 gives a node (with the minima).
+  mainhooks.buildpage = [] {};
+  EXPECT_EXIT(
+      {
+        logfile = stderr;
+        run("\\logtoterminal=1 \\minbeforehyphen=2 \\minafterhyphen=99 \\flushpara "
+            "\\hyphenlanguage=300 a\\hyphenlanguage=3 a\\inspectlists\\endrun\n");
+      },
+      ::testing::ExitedWithCode(1),
+      "\\\\switchlanguage3 \\(hyphen minimum 2,63\\)\n.*not yet built: zlinebreak");
+}
+
 TEST_F(Words, ALoopingLigatureProgramIsReportedAndTheRunGoesOn) {
   font_fixture::font_description d;
   d.glyphs = {{'a', 5, 0, 0, 0, 0}, {'b', 4}};
