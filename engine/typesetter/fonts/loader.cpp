@@ -363,7 +363,7 @@ void zcharwarning(internalfont f, integer c) {
 }
 
 pointer znewcharacter(internalfont f, integer c) {
-  if (fontcharexists(f, zeffectivechar(false, f, c))) return znewcharnode(f, c);
+  if (rawcharexists(f, zeffectivechar(false, f, c))) return znewcharnode(f, c);
   zcharwarning(f, c);
   return null;
 }

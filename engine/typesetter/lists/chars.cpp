@@ -5,7 +5,7 @@
 // the interword glue of spaces, cached per font.
 //
 // Owns the character-loop globals (lists.h) and badligfont. Reads the font
-// arrays and fills fontglue; writes the current list and its space factor;
+// arrays (the interword glue through the font module's cache); writes the current list and its space factor;
 // reads the input itself for the look-ahead (getnext first, expansion only
 // for what is not a character).
 //
@@ -311,18 +311,6 @@ movelig:
 }
 
 // ---------------------------------------------------------------------------
-pointer fontspaceglue(internalfont f) {
-  pointer g = fontglue[f];
-  if (g == null) {
-    g = znewspec(staticmem::zeroglue);
-    setspecwidth(g, space(f));
-    setstretch(g, spacestretch(f));
-    setshrink(g, spaceshrink(f));
-    fontglue[f] = g;
-  }
-  return g;
-}
-
 void appendnormalspace() {
   pointer q;
   if (glue_par(gluepar::space_skip) == staticmem::zeroglue) {

@@ -166,11 +166,10 @@ TEST_F(Words, AHyphenCharacterGetsAnEmptyBreakChoiceInAParagraphOnly) {
   EXPECT_EQ(block_items(1), (std::vector<item>{ch('a'), ch('-'), ch('a')}));
   // In a paragraph the list shows the break choice after the hyphen; the
   // paragraph cannot end before line breaking exists.
-  mainhooks.buildpage = [] {};
   EXPECT_EXIT(
       {
         logfile = stderr;
-        run("\\logtoterminal=1 \\flushpara a-a\\inspectlists\\endrun\n");
+        run("\\logtoterminal=1 \\setblock1=\\vblock{\\flushpara a-a\\inspectlists}\\endrun\n");
       },
       ::testing::ExitedWithCode(1), "-\n\\\\breakchoice\n.*not yet built: zlinebreak");
 }
@@ -178,12 +177,11 @@ TEST_F(Words, AHyphenCharacterGetsAnEmptyBreakChoiceInAParagraphOnly) {
 TEST_F(Words, AParagraphGetsALanguageNodeWhenTheLanguageChanges) {
   // Language 300 is out of range: language 0, which the paragraph has
   // already, so only the change to 3 gives a node (with the minima).
-  mainhooks.buildpage = [] {};
   EXPECT_EXIT(
       {
         logfile = stderr;
-        run("\\logtoterminal=1 \\minbeforehyphen=2 \\minafterhyphen=99 \\flushpara "
-            "\\hyphenlanguage=300 a\\hyphenlanguage=3 a\\inspectlists\\endrun\n");
+        run("\\logtoterminal=1 \\minbeforehyphen=2 \\minafterhyphen=99 \\setblock1=\\vblock{\\flushpara "
+            "\\hyphenlanguage=300 a\\hyphenlanguage=3 a\\inspectlists}\\endrun\n");
       },
       ::testing::ExitedWithCode(1),
       "\\\\switchlanguage3 \\(hyphen minimum 2,63\\)\n.*not yet built: zlinebreak");
