@@ -54,11 +54,6 @@ constexpr quarterword end_marker = 3;
 constexpr pointer page_last_glue_stub = maxhalfword;
 pointer discards_stub(halfword) { return null; }
 
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
-
 // The predecessor of the tail, walking from the head; null when the tail
 // lies inside the replacement list of a break choice (it must stay).
 pointer predecessor_of_tail() {

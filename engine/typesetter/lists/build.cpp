@@ -51,11 +51,6 @@ constexpr integer max_replace_count = 255;
 // The break-choice command's modifier for the automatic hyphen.
 constexpr halfword hyphen_choice = 1;
 
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
-
 // Opens a part of a break choice: a restricted horizontal list in a group.
 void open_choice_part() {
   znewsavelevel(groupcode::disc);

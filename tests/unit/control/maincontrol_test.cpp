@@ -67,6 +67,18 @@ TEST_F(MainControl, AParagraphEndInVerticalModeResetsTheShape) {
   EXPECT_EQ(dimen_par(layout::dimenpar::hang_indent), 0);
 }
 
+// A mode outside the three classes has no row in the table: an internal
+// error, never a silent "read on".
+TEST_F(MainControl, AnImpossibleDispatchIndexIsAnInternalError) {
+  mode() = 0;
+  EXPECT_EXIT(
+      {
+        logfile = stderr;
+        run("\\idle\\endrun\n");
+      },
+      ::testing::ExitedWithCode(1), "Internal error \\(main loop dispatch\\)");
+}
+
 TEST_F(MainControl, AnIllegalCommandIsReportedAndDropped) {
   run("#\\endrun\n");
   EXPECT_EQ(history, hist::error_message_issued);
