@@ -114,10 +114,19 @@ void take_last_box() {
   put_back_end_marker();
 }
 
+// Splitting belongs to the page builder, which is not built yet.
+[[noreturn]] pointer vsplit_stub(integer, scaled) { not_yet_built("zvsplit"); }
+
 void split_box() {
   scanregisternum();
-  static_cast<void>(zscankeyword(txt::kw_to));
-  not_yet_built("zvsplit");
+  const integer n = curval;
+  if (!zscankeyword(txt::kw_to)) {
+    printerr(txt::bx_split_to);
+    help2(txt::bx_split_to_help1, txt::bx_split_to_help2);
+    error();
+  }
+  zscandimen(false, false, false);
+  curbox = vsplit_stub(n, curval);
 }
 
 // Moves the material after list head h (ending at t) to the current list.
