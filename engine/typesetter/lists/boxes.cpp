@@ -114,9 +114,6 @@ void take_last_box() {
   put_back_end_marker();
 }
 
-// Splitting belongs to the page builder, which is not built yet.
-[[noreturn]] pointer vsplit_stub(integer, scaled) { not_yet_built("zvsplit"); }
-
 void split_box() {
   scanregisternum();
   const integer n = curval;
@@ -126,7 +123,7 @@ void split_box() {
     error();
   }
   zscandimen(false, false, false);
-  curbox = vsplit_stub(n, curval);
+  curbox = zvsplit(n, curval);
 }
 
 // Moves the material after list head h (ending at t) to the current list.

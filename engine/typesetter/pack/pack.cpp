@@ -24,6 +24,7 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/fonts/fonts.h"
+#include "engine/typesetter/page/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -38,7 +39,6 @@ integer packbeginline = 0;
 pointer LRptr = null;
 integer LRproblems = 0;
 pointer LRtemp = null;
-bool outputactive = false;
 
 void initialize_pack() {
   adjusttail = null;
@@ -48,7 +48,6 @@ void initialize_pack() {
   LRptr = null;
   LRproblems = 0;
   LRtemp = null;
-  outputactive = false;
 }
 
 namespace {
