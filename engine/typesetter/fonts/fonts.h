@@ -178,9 +178,12 @@ inline scaled charitalic(internalfont f, fontinfoword ci) {
 inline bool rawcharexists(internalfont f, integer c) {
   return c >= fontbc[f] && c <= fontec[f] && charexists(rawcharinfo(f, c));
 }
-// c lies in f's range and exists there after substitution (the glyph test).
+// c lies in f's range and f can set it, itself or through substitution
+// (the glyph test). Like a character node, it asks for the substitute
+// without the missing-character report, so that a missing character is
+// never taken for the font's smallest one.
 inline bool fontcharexists(internalfont f, integer c) {
-  return c >= fontbc[f] && c <= fontec[f] && charexists(charinfo(f, c));
+  return c >= fontbc[f] && c <= fontec[f] && rawcharexists(f, zeffectivechar(false, f, c));
 }
 
 // Lig/kern instructions: skip byte, next character, operation byte, remainder.

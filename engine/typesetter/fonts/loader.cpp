@@ -146,6 +146,9 @@ bool read_header(tfm_reader& in, internalfont f, const tfm_counts& n, scaled s, 
   if (z < unity) return false;
   for (integer k = 2; k < n.lh; ++k) in.word();
   fontdsize[f] = z;
+  // A scaled size at or above the bound cannot be computed, let alone used.
+  if (s < 0 && s != -1000 && static_cast<int64_t>(z) * -s >= static_cast<int64_t>(size_bound) * 1000)
+    return false;
   if (s != -1000) z = s >= 0 ? s : zxnoverd(z, -s, 1000);
   fontsize[f] = z;
   return z < size_bound && !in.short_file;

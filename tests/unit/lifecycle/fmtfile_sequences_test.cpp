@@ -29,6 +29,8 @@ TEST(FormatSequences, DefinitionsComeBackInEveryKindOfRunAndTheOtherProgramRefus
 
 TEST(FormatSequences, TheFirstLineTheProgramNameAndTheFallbackChooseTheFormat) { run_sequence("choice"); }
 
+TEST(FormatSequences, FontsComeBackEvenBeyondTheRunsFontLimit) { run_sequence("fonts"); }
+
 TEST(FormatSequences, TheExtendedModeAndItsRegistersAboveTheBaseRangeComeBack) {
   if (!layout::extended) GTEST_SKIP() << "sorvan has no extended mode";
   run_sequence("extended");
