@@ -9,3 +9,5 @@
 integer fixedoutput();
 // Pages shipped so far. Stub: 0.
 integer totalpages();
+// Ships box p out as a page. Stub: stops.
+void zshipout(pointer p);

@@ -27,6 +27,8 @@
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/output/stubs.h"
+#include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
@@ -236,6 +238,13 @@ void clearboxregister(integer n) {
   }
 }
 
+pointer boxed_noad(pointer b) {
+  const pointer q = newnoad();
+  setmathtype(nucleus(q), mathfieldkind::subbox);
+  setinfo(nucleus(q), b);
+  return q;
+}
+
 void zboxend(integer boxcontext) {
   if (boxcontext < box_flag) {
     if (curbox == null) return;
@@ -247,17 +256,17 @@ void zboxend(integer boxcontext) {
     }
     if (m == listmode::horizontal) {
       setspacefactor(1000);
+      tailappend(curbox);
     } else {
-      not_yet_built("newnoad");
+      tailappend(boxed_noad(curbox));
     }
-    tailappend(curbox);
   } else if (boxcontext < ship_out_flag) {
     assign_box_register(boxcontext);
   } else if (curbox != null) {
     if (boxcontext > ship_out_flag)
       make_leaders(boxcontext);
     else
-      not_yet_built("zshipout");
+      zshipout(curbox);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/paragraph/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
@@ -60,8 +61,6 @@ void open_choice_part() {
   setspacefactor(1000);
 }
 
-// Line breaking is not built yet: a paragraph with material stops loudly.
-[[noreturn]] void line_break_stub(bool) { not_yet_built("zlinebreak"); }
 
 }  // namespace
 
@@ -203,7 +202,7 @@ void indentinhmode() {
     setspacefactor(1000);
     tailappend(p);
   } else {
-    not_yet_built("newnoad");
+    tailappend(boxed_noad(p));
   }
 }
 
@@ -231,7 +230,7 @@ void endgraf() {
   if (head() == tail())
     popnest();  // an empty paragraph vanishes
   else
-    line_break_stub(false);
+    zlinebreak(false);
   if constexpr (extended) {
     if (auxptr() != null) {
       zflushlist(auxptr());

@@ -100,6 +100,8 @@ void indentinhmode();
 void headforvmode();
 void endgraf();
 void normalparagraph();
+// Block b as the nucleus of a new ordinary noad (a block in a formula).
+pointer boxed_noad(pointer b);
 
 // ---------------------------------------------------------------------------
 // Italic correction, break choices, diacritics.

@@ -16,3 +16,4 @@ void vcenter() { not_yet_built("zscanspec"); }
 void mathradical() { not_yet_built("mathradical"); }
 void aftermath() { not_yet_built("aftermath"); }
 void starteqno() { not_yet_built("starteqno"); }
+pointer newnoad() { not_yet_built("newnoad"); }

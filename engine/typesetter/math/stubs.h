@@ -2,6 +2,8 @@
 // routine (same name, same signature) and removes it.
 #pragma once
 
+#include "engine/core/memory/memword.h"
+
 // The main loop's math commands (each reads curcmd and curchr). Stubs: stop.
 void initmath();        // a math shift in horizontal mode
 void mathgroup();       // a brace or math component in math mode
@@ -17,3 +19,5 @@ void vcenter();         // vertical centre
 void mathradical();     // radical
 void aftermath();       // the math shift that ends the formula
 void starteqno();       // equation number
+// A new ordinary noad with empty fields. Stub: stops.
+pointer newnoad();
