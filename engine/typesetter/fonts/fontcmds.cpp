@@ -136,7 +136,7 @@ void report_missing_param(internalfont f) {
 integer fontdimenindex(bool writing, integer n, internalfont f) {
   integer k = fmemptr;
   if (n > 0) {
-    if (writing && n <= space_shrink_code && n >= space_code && fontglue[f] != null) {
+    if (writing && n <= layout::font_param::space_shrink && n >= layout::font_param::space && fontglue[f] != null) {
       zdeleteglueref(fontglue[f]);
       fontglue[f] = null;
     }

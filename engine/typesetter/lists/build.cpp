@@ -242,7 +242,7 @@ void endgraf() {
 }
 
 void normalparagraph() {
-  if (int_par(mainloop::looseness) != 0) zeqworddefine(int_par_loc(mainloop::looseness), 0);
+  if (int_par(intpar::looseness) != 0) zeqworddefine(int_par_loc(intpar::looseness), 0);
   if (dimen_par(dimenpar::hang_indent) != 0) zeqworddefine(dimen_par_loc(dimenpar::hang_indent), 0);
   if (int_par(intpar::hang_after) != 1) zeqworddefine(int_par_loc(intpar::hang_after), 1);
   if (parshapeptr() != null) zeqdefine(par_shape_loc, cmd::shape_ref, null);

@@ -114,7 +114,7 @@ TEST_F(FontLoader, FilesOfTheirLengthOrLongerLoad) {
   run("\\loadfont\\fa=test-fewparams \\loadfont\\fb=test-longer \\loadfont\\fe=test-empty ");
   EXPECT_EQ(errorcount, 0) << transcript();
   const internalfont a = font_of("fa"), e = font_of("fe");
-  EXPECT_EQ(fontparams[a], min_params) << "two parameters become seven";
+  EXPECT_EQ(fontparams[a], layout::font_param::count) << "two parameters become seven";
   EXPECT_EQ(space(a), 5 * pt);
   EXPECT_EQ(quad(a), 0);
   EXPECT_EQ(extraspace(a), 0);
