@@ -117,7 +117,6 @@ const size_clamp later_clamps[] = {
 constexpr int32_t max_extra_mem = 8000000;
 constexpr int32_t max_error_line = 255;
 constexpr int32_t max_half = maxhalfword;           // 2^28 - 1
-constexpr int32_t cs_token_flag = 4095;             // a control-sequence token is this + location
 
 void clamp(int32_t& v, int32_t lo, int32_t hi) {
   if (v < lo) v = lo;
@@ -227,6 +226,7 @@ void choose_and_load_format() {
   if (!openfmtfile()) finish();
   if (!loadfmtfile()) {
     aclose(fmtfile);
+    fmtfile = nullptr;
     finish();
   }
   aclose(fmtfile);
@@ -298,7 +298,7 @@ int32_t internal_constant_case() {
   if (fontmax > 2000) bad = 16;
   if (savesize > max_half || maxstrings > max_half) bad = 17;
   if (bufsize > max_half) bad = 18;
-  if (static_cast<int64_t>(hashextra) + cs_token_flag + eqtb_size > max_half) bad = 21;
+  if (static_cast<int64_t>(hashextra) + tok::cs_token_flag + eqtb_size > max_half) bad = 21;
   // Case 31 (the default format name longer than 2^31 - 1) cannot fail
   // with a 32-bit length.
   if (static_cast<int64_t>(memtop) - memmin > 536870910) bad = 41;

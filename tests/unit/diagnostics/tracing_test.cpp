@@ -377,6 +377,7 @@ TEST_F(Tracing, TracedConditionalsShowTheirDepthAndLine) {
   const pointer outer = zgetnode(if_node_size);
   setlink(outer, null);
   condptr = outer;
+  conddepth = 1;
   line = 12;
   curcmd = cmd::if_test;
   curchr = ifcode::int_code;
@@ -389,6 +390,7 @@ TEST_F(Tracing, TracedConditionalsShowTheirDepthAndLine) {
   set_int_par(intpar::tracing_ifs, 0);
   EXPECT_EQ(logged([] { showcurcmdchr(); }), "{\\endtest}\n");
   condptr = null;
+  conddepth = 0;
   curif = 0;
 }
 
