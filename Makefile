@@ -55,9 +55,10 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 
 # The same suites built with -DVYK_SANITIZE=ON (address and undefined
-# behaviour sanitizers) in their own folder.
+# behaviour sanitizers) in their own folder, as a debug build: the
+# invariant checks and the node-kind checks are on.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DVYK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
