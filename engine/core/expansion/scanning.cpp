@@ -39,9 +39,8 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/output/pdf/stubs.h"
-#include "engine/typesetter/math/stubs.h"
-#include "engine/typesetter/pack/stubs.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
@@ -256,7 +255,7 @@ void fetch_last_node(int32_t code) {
   if (!ischarnode(tail()) && mode() != listmode::none) {
     bool removed = false;
     if constexpr (layout::extended)
-      if (is_end_dir(tail())) removed = removeenddir();
+      if (is_end_dir(tail())) removed = removeendM();
     const pointer tx = tail();
     if (!ischarnode(tx)) {
       switch (code) {
@@ -278,7 +277,7 @@ void fetch_last_node(int32_t code) {
           break;
       }
     }
-    if (removed) restoreenddir();
+    if (removed) insertendM();
   } else if (mode() == listmode::vertical && tail() == head()) {
     if (code == item::last_skip) {
       const pointer g = pagelast(code);
@@ -396,7 +395,7 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
   }
   switch (code) {
     case item::input_line: curval = line; break;
-    case item::badness: curval = lastbadness(); break;
+    case item::badness: curval = lastbadness; break;
     case item::pdf_version: curval = pdf_engine_version_number; break;
     case item::extended_version: curval = extended_version_number; break;
     default:
@@ -454,8 +453,8 @@ void fetch_shape(halfword m) {
   if (q == null || curval < 0) {
     curval = 0;
   } else {
-    if (curval > penalty(q)) curval = penalty(q);
-    curval = penalty(q + curval);
+    if (curval > penaltyarrayword(q, 0)) curval = penaltyarrayword(q, 0);
+    curval = penaltyarrayword(q, curval);
   }
   curvallevel = int_val;
 }
