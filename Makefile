@@ -45,16 +45,20 @@ demo: build
 	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
 	@echo "== sorvan examples/hello.vyk"
 	cd $(DEMO_DIR) && ../sorvan -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
-	@echo "== done; the transcripts are in $(DEMO_DIR)"
+	@echo "== halvune examples/page.vyk: a page of blocks as DVI, checked by vykdvi"
+	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/page.vyk </dev/null
+	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/page.dvi
+	@echo "== done; the transcripts and page.dvi are in $(DEMO_DIR)"
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory test-asan
 
 # The same suites built with -DVYK_SANITIZE=ON (address and undefined
-# behaviour sanitizers) in their own folder.
+# behaviour sanitizers) in their own folder, as a debug build: the
+# invariant checks and the node-kind checks are on.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DVYK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 

@@ -17,6 +17,7 @@
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/text/print.h"
 #include "frame/options.h"
+#include "vykpath/vykpath.h"
 
 extern "C" [[noreturn]] void __real_exit(int status);
 
@@ -60,6 +61,7 @@ void* run_engine(void* p) {
   for (std::string& a : j->args) argv.push_back(a.data());
   argv.push_back(nullptr);
   reset_options();
+  vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);  // the build's data, wherever this runs
   try {
     maininit(static_cast<int>(argv.size()) - 1, argv.data());
     mainbody();

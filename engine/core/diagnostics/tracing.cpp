@@ -462,10 +462,10 @@ void show_shape_entry(pointer n) {
   } else if (p < memmin || p >= lomemmax) {
     zprintesc(txt::disp_clobbered);
   } else if (n > par_shape_loc) {
-    zprintint(penalty(p));
+    zprintint(penaltyarrayword(p, 0));
     zprintchar(' ');
-    zprintint(penalty(p + 1));
-    if (penalty(p) > 1) zprintesc(txt::disp_etc);
+    zprintint(penaltyarrayword(p, 1));
+    if (penaltyarrayword(p, 0) > 1) zprintesc(txt::disp_etc);
   } else {
     zprintint(info(p));
   }

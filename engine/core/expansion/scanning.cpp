@@ -453,8 +453,8 @@ void fetch_shape(halfword m) {
   if (q == null || curval < 0) {
     curval = 0;
   } else {
-    if (curval > penalty(q)) curval = penalty(q);
-    curval = penalty(q + curval);
+    if (curval > penaltyarrayword(q, 0)) curval = penaltyarrayword(q, 0);
+    curval = penaltyarrayword(q, curval);
   }
   curvallevel = int_val;
 }

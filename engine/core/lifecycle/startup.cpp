@@ -24,6 +24,7 @@
 
 #include "engine/core/lifecycle/buildinfo.h"
 #include "engine/core/expansion/conditionals.h"
+#include "engine/core/lifecycle/invariants.h"
 #include "engine/core/lifecycle/seams.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
@@ -305,8 +306,9 @@ int32_t internal_constant_case() {
   return bad;
 }
 
+// The data folders are set by the caller (main: the build's only for a
+// program of the build tree).
 void mainbody() {
-  vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);
   read_size_variables();
   allocate_tables();
   connect_seams();
@@ -344,8 +346,10 @@ void mainbody() {
     take_pdf_parameters_from_config();
   }
   history = hist::spotless;
+  invariant_checks_active = true;
   maincontrol();
   finalcleanup();
+  check_run_invariants();
   closefilesandterminate();
   finish();
 }

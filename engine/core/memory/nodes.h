@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/core/diagnostics/check.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/memword.h"
 
@@ -183,21 +184,21 @@ inline void setunsetshrinkorder(pointer p, quarterword o) { settype(p + off::lis
 
 // Insertions (subtype = the insertion number).
 inline integer floatcost(pointer p) { return wordint(p + off::width); }
-inline pointer insptr(pointer p) { return info(p + off::insbody); }
+inline pointer insptr(pointer p) { VYK_ASSERT(type(p) == nodetype::ins); return info(p + off::insbody); }
 inline pointer splittopptr(pointer p) { return link(p + off::insbody); }
 inline void setfloatcost(pointer p, integer v) { setwordint(p + off::width, v); }
-inline void setinsptr(pointer p, pointer q) { setinfo(p + off::insbody, q); }
+inline void setinsptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::ins); setinfo(p + off::insbody, q); }
 inline void setsplittopptr(pointer p, pointer q) { setlink(p + off::insbody, q); }
 
 // Marks.
 inline halfword markclass(pointer p) { return info(p + off::body); }
-inline pointer markptr(pointer p) { return link(p + off::body); }
+inline pointer markptr(pointer p) { VYK_ASSERT(type(p) == nodetype::mark); return link(p + off::body); }
 inline void setmarkclass(pointer p, halfword c) { setinfo(p + off::body, c); }
-inline void setmarkptr(pointer p, pointer q) { setlink(p + off::body, q); }
+inline void setmarkptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::mark); setlink(p + off::body, q); }
 
 // Adjustments (subtype non-zero: material that precedes the line).
-inline pointer adjustptr(pointer p) { return link(p + off::body); }
-inline void setadjustptr(pointer p, pointer q) { setlink(p + off::body, q); }
+inline pointer adjustptr(pointer p) { VYK_ASSERT(type(p) == nodetype::adjust); return link(p + off::body); }
+inline void setadjustptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::adjust); setlink(p + off::body, q); }
 
 // Ligatures and ligature items: word 1 is a character word whose link is
 // the list of the characters the ligature stands for.
@@ -206,22 +207,26 @@ inline pointer ligptr(pointer p) { return link(p + off::body); }
 inline void setligptr(pointer p, pointer q) { setlink(p + off::body, q); }
 
 // Discretionaries (subtype = replace count).
-inline quarterword replacecount(pointer p) { return subtype(p); }
-inline pointer prebreak(pointer p) { return info(p + off::body); }
+inline quarterword replacecount(pointer p) { VYK_ASSERT(type(p) == nodetype::disc); return subtype(p); }
+inline pointer prebreak(pointer p) { VYK_ASSERT(type(p) == nodetype::disc); return info(p + off::body); }
 inline pointer postbreak(pointer p) { return link(p + off::body); }
-inline void setreplacecount(pointer p, quarterword n) { setsubtype(p, n); }
-inline void setprebreak(pointer p, pointer q) { setinfo(p + off::body, q); }
+inline void setreplacecount(pointer p, quarterword n) { VYK_ASSERT(type(p) == nodetype::disc); setsubtype(p, n); }
+inline void setprebreak(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::disc); setinfo(p + off::body, q); }
 inline void setpostbreak(pointer p, pointer q) { setlink(p + off::body, q); }
 
 // Glue nodes.
-inline pointer glueptr(pointer p) { return info(p + off::body); }
-inline pointer leaderptr(pointer p) { return link(p + off::body); }
-inline void setglueptr(pointer p, pointer q) { setinfo(p + off::body, q); }
-inline void setleaderptr(pointer p, pointer q) { setlink(p + off::body, q); }
+inline pointer glueptr(pointer p) { VYK_ASSERT(type(p) == nodetype::glue); return info(p + off::body); }
+inline pointer leaderptr(pointer p) { VYK_ASSERT(type(p) == nodetype::glue); return link(p + off::body); }
+inline void setglueptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::glue); setinfo(p + off::body, q); }
+inline void setleaderptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::glue); setlink(p + off::body, q); }
 
 // Penalties (math and kern nodes use width()).
-inline integer penalty(pointer p) { return wordint(p + off::body); }
-inline void setpenalty(pointer p, integer v) { setwordint(p + off::body, v); }
+// Penalty arrays (extended mode): after the header word, entry 0 holds the
+// count n and entries 1..n the penalties.
+inline integer penaltyarrayword(pointer q, integer k) { return wordint(q + off::body + k); }
+inline void setpenaltyarrayword(pointer q, integer k, integer v) { setwordint(q + off::body + k, v); }
+inline integer penalty(pointer p) { VYK_ASSERT(type(p) == nodetype::penalty); return wordint(p + off::body); }
+inline void setpenalty(pointer p, integer v) { VYK_ASSERT(type(p) == nodetype::penalty); setwordint(p + off::body, v); }
 
 // Glue specifications.
 inline halfword gluerefcount(pointer p) { return link(p); }

@@ -40,7 +40,7 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/handlers.h"
 #include "engine/typesetter/control/modeind.h"
-#include "engine/typesetter/extensions/stubs.h"
+#include "engine/typesetter/extensions/extensions.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/math/stubs.h"
@@ -176,7 +176,7 @@ constexpr by_mode non_prefixed[] = {
     /* 55 non-script        */ {dollar, dollar, conditional_math_glue},
     /* 56 vertical centre   */ {dollar, dollar, call<vcenter>},
     /* 57 case shift        */ {call<shiftcase>, call<shiftcase>, call<shiftcase>},
-    /* 58 call<issuemessage>           */ {call<issuemessage>, call<issuemessage>, call<issuemessage>},
+    /* 58 message           */ {call<issuemessage>, call<issuemessage>, call<issuemessage>},
     /* 59 extension         */ {call<doextension>, call<doextension>, call<doextension>},
     /* 60 read streams      */ {call<openorclosein>, call<openorclosein>, call<openorclosein>},
     /* 61 open group        */ {call<opensemisimplegroup>, call<opensemisimplegroup>, call<opensemisimplegroup>},

@@ -27,7 +27,7 @@
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
-#include "engine/output/stubs.h"
+#include "engine/output/shipout.h"
 #include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
