@@ -30,6 +30,7 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
+#include "engine/output/pdf/document.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -42,7 +43,6 @@ integer no_output_format() { return 0; }
 integer no_pages() { return 0; }
 endrun_counts counts_without_fonts() { return {7, 0, 0}; }
 void no_dvi_pages_open() {}
-void finish_pdf_pending() { not_yet_built("PDF finish"); }
 void finish_dvi_pending() { not_yet_built("DVI postamble"); }
 void call_editor_pending() { not_yet_built("calledit"); }
 
@@ -90,7 +90,7 @@ void finish_pdf_output() {
   } else if (endrunhooks.totalpages() == 0) {
     no_pages_notice();
   } else {
-    endrunhooks.finishpdf();
+    pdf_finish_document();
   }
 }
 
@@ -134,7 +134,6 @@ endrun_hooks default_endrun_hooks() {
   h.totalpages = no_pages;
   h.counts = counts_without_fonts;
   h.closedvipages = no_dvi_pages_open;
-  h.finishpdf = finish_pdf_pending;
   h.finishdvi = finish_dvi_pending;
   h.calledit = call_editor_pending;
   return h;
@@ -146,7 +145,11 @@ void closefilesandterminate() {
   // A stop inside the end of the run comes back here through jumpout: the
   // files are closed by the exit handler then, not by a second pass.
   static bool running = false;
-  if (running) return;
+  if (running) {
+    // A stop inside the PDF finish leaves the file unfinished: say so.
+    if (pdf_finishing() && pool_ready()) printerr(txt::end_pdf_unfinished);
+    return;
+  }
   running = true;
   endrunhooks.closewritestreams();
   if (logopened && logfile != nullptr && zeqtb != nullptr &&
@@ -161,20 +164,6 @@ void closefilesandterminate() {
   if (editnamestart != 0 && interaction > mode_interaction::batch) endrunhooks.calledit();
   running = false;
 }
-
-bool zstrlessstr(strnumber s1, strnumber s2) {
-  const int32_t l1 = length(s1), l2 = length(s2);
-  const int32_t l = l1 < l2 ? l1 : l2;
-  const int32_t b1 = strstart[s1], b2 = strstart[s2];
-  for (int32_t k = 0; k < l; ++k) {
-    if (strpool[b1 + k] != strpool[b2 + k]) return strpool[b1 + k] < strpool[b2 + k];
-  }
-  return l1 < l2;
-}
-
-void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
-
-void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
 void connect_endrun_hooks() {
   static bool registered = false;

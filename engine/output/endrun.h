@@ -21,15 +21,6 @@
 // Everything above; returns to its caller, which exits.
 void closefilesandterminate();
 
-// True when string s1 sorts before s2 (bytes compared unsigned; a prefix
-// sorts first; equal strings are not less).
-bool zstrlessstr(strnumber s1, strnumber s2);
-// Sorts destnames[l..r] by name. Stops loudly until the PDF objects exist.
-void zsortdestnames(integer l, integer r);
-// Repairs destination object k when it was never placed. Stops loudly
-// until the PDF objects exist.
-void zpdffixdest(integer k);
-
 // ---------------------------------------------------------------------------
 // What the end of the run reads from modules built later
 // (default_endrun_hooks). The defaults describe a run in which no page,
@@ -52,9 +43,7 @@ struct endrun_hooks {
   // DVI: ends the pages of a ship-out the run stopped inside. Default:
   // nothing (no ship-out can be in progress).
   void (*closedvipages)();
-  // Finishes the PDF document, or the DVI file, after at least one page.
-  // Defaults: stop loudly.
-  void (*finishpdf)();
+  // Finishes the DVI file after at least one page. Default: stops loudly.
   void (*finishdvi)();
   // Starts the editor on the file and line the user asked for; ends the
   // program. Default: stops loudly.

@@ -32,6 +32,9 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/output/pdf/pdfbuf.h"
+#include "engine/output/pdf/pdfship.h"
+#include "engine/output/pdf/stream.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -65,6 +68,9 @@ void initialize_every_run() {
   initialize_filenames();     // stopatspace
   initialize_display();
   initialize_tracing();
+  initialize_pdfbuf();        // the file header in the buffer, nothing written
+  initialize_pdf_stream();    // no PDF file, no stream, no text object
+  initialize_pdf_ship();      // no page shipped
   formatident = 0;
   initialize_primitives();  // quilbenabledp off
 }

@@ -18,6 +18,7 @@
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/output/endrun.h"
+#include "engine/output/pdf/document.h"
 #include "frame/options.h"
 #include "fixtures/main_fixture.h"
 #include "pool_strings.h"
@@ -139,7 +140,6 @@ endrun_counts counts{7, 0, 0};
 integer recorded_pages() { return pages; }
 integer recorded_format() { return format_choice; }
 endrun_counts recorded_counts() { return counts; }
-void pdf_finished() { calls.push_back("pdf"); }
 void dvi_finished() { calls.push_back("dvi"); }
 void dvi_pages_closed() { calls.push_back("dvi pages"); }
 void editor_called() { calls.push_back("edit"); }
@@ -163,7 +163,6 @@ class EndRun : public ::testing::Test {
     endrunhooks.totalpages = recorded_pages;
     endrunhooks.fixedoutput = recorded_format;
     endrunhooks.counts = recorded_counts;
-    endrunhooks.finishpdf = pdf_finished;
     endrunhooks.finishdvi = dvi_finished;
     endrunhooks.closedvipages = dvi_pages_closed;
     endrunhooks.calledit = editor_called;
@@ -273,7 +272,6 @@ TEST_F(EndRun, TheOutputFormatAndThePagesChooseTheEnding) {
       {0, 2, hist::spotless, {"streams", "dvi pages", "dvi"}, ""},
       {0, 2, hist::fatal_error_stop, {"streams", "dvi pages", "dvi"}, ""},  // DVI is finished even then
       {1, 0, hist::spotless, {"streams"}, "No pages were written."},
-      {1, 3, hist::spotless, {"streams", "pdf"}, ""},
       {1, 3, hist::fatal_error_stop, {"streams"},
        "! A fatal error stopped the run; the PDF file is left unfinished."},
   };

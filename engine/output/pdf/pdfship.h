@@ -1,0 +1,19 @@
+// Ship-out of a box as a PDF page: the content stream written by walking
+// the box's lists, the page dictionary, the page's resources.
+//
+// Owns: pdflastpage, pdflastpages, pdflaststream, curpagewidth,
+// curpageheight, curhoffset, curvoffset, pdfresnameprefix, totalpages.
+#pragma once
+
+#include "engine/core/memory/memword.h"
+
+// ---- changes during a run ----
+extern integer totalpages;       // pages shipped so far
+extern integer pdflastpage;      // the page object being shipped
+extern integer pdflastpages;     // the newest pages-tree node
+extern integer pdflaststream;    // the content stream of the page being shipped
+extern scaled curpagewidth, curpageheight;  // the media box of the page being shipped
+extern scaled curhoffset, curvoffset;       // where the box's reference point lies
+extern strnumber pdfresnameprefix;          // appended to resource names; 0 = none
+
+void initialize_pdf_ship();
