@@ -14,6 +14,7 @@
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
 #include "engine/output/pdf/toktext.h"
+#include "engine/output/shipout.h"
 #include "libpdf/output.h"
 #include "pool_strings.h"
 
@@ -251,15 +252,15 @@ void print_int64(int64_t n) {
 }
 
 void print_summary() {
-  zprintnl(txt::pdf_output_written);
+  zprintnl(txt::out_written_on);
   zprint(pdffilename);
-  zprint(txt::pdf_summary_open);
+  zprint(txt::out_summary_open);
   zprintint(totalpages);
-  zprint(txt::pdf_summary_page);
+  zprint(txt::out_summary_page);
   if (totalpages != 1) zprintchar('s');
-  zprint(txt::pdf_summary_sep);
+  zprint(txt::out_summary_sep);
   print_int64(pdfoffset());
-  zprint(txt::pdf_summary_bytes);
+  zprint(txt::out_summary_bytes);
 }
 }  // namespace
 

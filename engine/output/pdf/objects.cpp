@@ -8,6 +8,7 @@
 #include "engine/core/memory/memory.h"
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/output/shipout.h"
 #include "pool_strings.h"
 
 objtabentry* objtab;

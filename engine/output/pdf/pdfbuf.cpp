@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "engine/core/arith/arith.h"
-#include "engine/core/diagnostics/errors.h"
-#include "engine/core/text/print.h"
+#include "engine/output/shipout.h"
 #include "engine/core/text/strpool.h"
 #include "pool_strings.h"
 
@@ -178,29 +177,4 @@ scaled zroundxnoverd(scaled x, integer n, integer d) {
   if (2 * (v % static_cast<uint32_t>(d)) >= static_cast<uint32_t>(d)) ++q;
   const integer r = static_cast<integer>(q);
   return positive ? r : -r;
-}
-
-namespace {
-void report_body(strnumber t, strnumber p) {
-  if (t != 0) {
-    zprint(txt::pdf_paren_open);
-    zprint(t);
-    zprintchar(')');
-  }
-  zprint(txt::pdf_separator);
-  zprint(p);
-}
-}  // namespace
-
-void zpdferror(strnumber t, strnumber p) {
-  normalizeselector();
-  printerr(txt::pdf_error_word);
-  report_body(t, p);
-  succumb();
-}
-
-void zpdfwarning(strnumber t, strnumber p, bool eol) {
-  zprintnl(txt::pdf_warning_word);
-  report_body(t, p);
-  if (eol) println();
 }

@@ -76,9 +76,5 @@ bool zstrinstr(strnumber s, strnumber r, int32_t i);
 // PDF error.
 integer zdividescaled(scaled s, scaled m, integer dd);
 // x * n / d rounded half away from zero; sets aritherror on overflow.
+// (The PDF error and warning reports are ship-out's: shipout.h.)
 scaled zroundxnoverd(scaled x, integer n, integer d);
-
-// A fatal PDF error: t (0 = none) in parentheses, then p; never returns.
-[[noreturn]] void zpdferror(strnumber t, strnumber p);
-// A PDF warning; the line ends when eol is true.
-void zpdfwarning(strnumber t, strnumber p, bool eol);

@@ -1,7 +1,6 @@
 // Ship-out of boxes as PDF pages.
 #include "engine/output/pdf/pdfship.h"
 
-integer totalpages;
 integer pdflastpage;
 integer pdflastpages;
 integer pdflaststream;
@@ -10,7 +9,6 @@ scaled curhoffset, curvoffset;
 strnumber pdfresnameprefix;
 
 void initialize_pdf_ship() {
-  totalpages = 0;
   pdflastpage = pdflastpages = pdflaststream = 0;
   curpagewidth = curpageheight = curhoffset = curvoffset = 0;
   pdfresnameprefix = 0;

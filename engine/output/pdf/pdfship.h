@@ -2,13 +2,14 @@
 // the box's lists, the page dictionary, the page's resources.
 //
 // Owns: pdflastpage, pdflastpages, pdflaststream, curpagewidth,
-// curpageheight, curhoffset, curvoffset, pdfresnameprefix, totalpages.
+// curpageheight, curhoffset, curvoffset, pdfresnameprefix.
+// Reads and writes ship-out's state (shipout.h): curh, curv, curs,
+// totalpages.
 #pragma once
 
 #include "engine/core/memory/memword.h"
 
 // ---- changes during a run ----
-extern integer totalpages;       // pages shipped so far
 extern integer pdflastpage;      // the page object being shipped
 extern integer pdflastpages;     // the newest pages-tree node
 extern integer pdflaststream;    // the content stream of the page being shipped

@@ -11,7 +11,9 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "frame/fileio.h"
 #include "libpdf/config.h"
+#include "engine/output/dvi/dvi.h"
 #include "engine/output/pdf/objects.h"
+#include "engine/output/shipout.h"
 #include "libpdf/output.h"
 #include "libpdf/utils.h"
 #include "libpdf/writezip.h"
@@ -23,7 +25,6 @@ integer zipwritestate;
 int64_t pdfstreamlength;
 int64_t pdfstreamlengthoffset;
 int64_t pdfsaveoffset;
-scaled curh, curv;
 scaled pdforiginh, pdforiginv;
 scaled pdfh, pdfv;
 scaled pdflasth, pdflastv;
@@ -49,7 +50,6 @@ void initialize_pdf_stream() {
   pdffilename = 0;
   zipwritestate = 0;
   pdfstreamlength = pdfstreamlengthoffset = pdfsaveoffset = 0;
-  curh = curv = 0;
   pdforiginh = pdforiginv = pdfh = pdfv = pdflasth = pdflastv = 0;
   pdfdoingtext = pdfdoingstring = pdffontchanged = false;
   pdff = 0;
@@ -68,6 +68,8 @@ void pdf_set_minbpval() {
 
 void ensurepdfopen() {
   if (pdffile != nullptr) return;
+  if (dvifile != nullptr) zpdferror(0, txt::out_format_change);
+  fixoutputformat();
   if (jobname == 0) openlogfile();
   zpackjobname(txt::pdf_ext);
   while (!open_output(&pdffile, "wb")) zpromptfilename(txt::pdf_prompt, txt::pdf_ext);

@@ -8,7 +8,7 @@
 // pdfstreamlengthoffset, pdfsaveoffset, the text state (pdforiginh/v,
 // pdfh/v, pdflasth/v, pdfdoingtext, pdfdoingstring, pdff, pdffontchanged,
 // pdffirstspacecorr) and minbpval.
-// Reads: curh, curv (the list writers' position), integer parameters 17
+// Reads: curh, curv (the list writers' position, shipout.h), integer parameters 17
 // (magnification), 57 (compression) and 58 (decimal digits), the
 // configuration's header-version value.
 // Dimensions become big points by dividing by one hundred big points with
@@ -31,7 +31,6 @@ extern integer zipwritestate;          // 0 plain, 1 through the compressor, 2 f
 extern int64_t pdfstreamlength;        // bytes of the current stream's data
 extern int64_t pdfstreamlengthoffset;  // offset of its ten-character length placeholder
 extern int64_t pdfsaveoffset;          // offset of a plain stream's first data byte
-extern scaled curh, curv;              // the list writers' position (engine frame)
 extern scaled pdforiginh, pdforiginv;  // where the content origin lies
 extern scaled pdfh, pdfv;              // the reader's text position after what was written
 extern scaled pdflasth, pdflastv;      // the text position at the last text move
@@ -50,6 +49,8 @@ integer pdf_decimal_digits();
 // minbpval for the digits in force (each page and form recomputes it).
 void pdf_set_minbpval();
 
+// Opens the PDF file once; that fixes the output format (a DVI file
+// already open is the fatal output-format error).
 void ensurepdfopen();
 void pdfbeginstream();
 void pdfendstream();
