@@ -18,3 +18,15 @@ extern scaled curhoffset, curvoffset;       // where the box's reference point l
 extern strnumber pdfresnameprefix;          // appended to resource names; 0 = none
 
 void initialize_pdf_ship();
+
+// Ships box p as a PDF page: at the first page the file is opened and the
+// PDF dimension parameters left at 0 take the configuration's values
+// (its true ones scaled by the magnification first). Pages of rules,
+// boxes, glue, leaders, literals and specials; a character stops loudly
+// until the font resources exist.
+void pdf_shipout_page(pointer p);
+// Ships box p as a page (shippingpage) or as a form (not built yet).
+void zpdfshipout(pointer p, bool shippingpage);
+// The list writers of the PDF back end for the box in tempptr.
+void pdfhlistout();
+void pdfvlistout();

@@ -4,6 +4,7 @@
 #include "engine/core/diagnostics/display.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/memory/memory.h"
+#include "engine/core/memory/nodes.h"
 #include "engine/core/text/print.h"
 #include "engine/core/text/strpool.h"
 #include "engine/output/pdf/pdfbuf.h"
@@ -62,21 +63,14 @@ void zliteral(strnumber s, bool resetorigin, bool special, bool warn) {
   pdfout('\n');
 }
 
-namespace {
-// Literal and special nodes hold their token list in word 1's link half
-// and the literal's raw flag in its info half.
-pointer text_of(pointer p) { return link(p + 1); }
-bool is_raw(pointer p) { return info(p + 1) == 1; }
-}  // namespace
-
 void zpdfoutliteral(pointer p) {
-  const strnumber s = ztokenstostring(text_of(p));
-  zliteral(s, !is_raw(p), false, false);
+  const strnumber s = ztokenstostring(literaldata(p));
+  zliteral(s, literalmode(p) != 1, false, false);
   zflushstr(s);
 }
 
 void zpdfspecial(pointer p) {
-  const strnumber s = ztokenstostring(text_of(p));
+  const strnumber s = ztokenstostring(writetokens(p));
   zliteral(s, true, true, true);
   zflushstr(s);
 }

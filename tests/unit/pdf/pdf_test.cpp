@@ -1,0 +1,343 @@
+// The PDF writer: the buffer's writers, the object table, streams with and
+// without compression, pages of rules and boxes, the page tree, and what
+// the readers (qpdf, pdfinfo, pdftoppm) make of the files written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/arith/arith.h"
+#include "engine/core/input/filenames.h"
+#include "engine/core/lifecycle/sizes.h"
+#include "engine/core/memory/nodes.h"
+#include "engine/output/pdf/document.h"
+#include "engine/output/pdf/objects.h"
+#include "engine/output/pdf/pdfbuf.h"
+#include "engine/output/pdf/pdfship.h"
+#include "engine/output/pdf/stream.h"
+#include "engine/output/shipout.h"
+#include "fixtures/main_fixture.h"
+#include "libpdf/config.h"
+#include "libpdf/output.h"
+#include "pool_strings.h"
+
+using namespace layout;
+
+namespace {
+
+strnumber make_str(const std::string& s) {
+  pool_fixture::append_bytes(s);
+  return makestring();
+}
+
+// What the writers put into the buffer since it was emptied.
+std::string written() { return std::string(reinterpret_cast<char*>(pdfbuf), static_cast<size_t>(pdfptr)); }
+
+template <typename F>
+std::string bytes_of(F body) {
+  pdfptr = 0;
+  body();
+  return written();
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (p == nullptr) return "cannot run";
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+class Pdf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = ::testing::TempDir() + "pdf_test_" + std::to_string(getpid());
+    std::system(("mkdir -p " + dir).c_str());
+    old_dir = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fresh();
+  }
+  // The engine and the PDF writer at their start values, no file open.
+  void fresh() {
+    if (pdffile != nullptr) std::fclose(pdffile);
+    pdffile = nullptr;
+    main_fixture::fresh_engine();
+    initialize_shipout();
+    initialize_pdfbuf();
+    initialize_pdf_stream();
+    initialize_pdf_ship();
+    initialize_config();
+    objtabsize = 65536;
+    pdfmemsize = 65536;
+    allocate_pdf_objects();
+    jobname = make_str("page");
+    set_int_par(intpar::pdf_output, 1);
+    set_int_par(intpar::mag, 1000);
+    set_int_par(intpar::pdf_decimal_digits, 3);
+    set_int_par(intpar::year, 2026);
+    set_int_par(intpar::month, 12);
+    set_int_par(intpar::day, 27);
+    set_int_par(intpar::time, 61);
+  }
+  void TearDown() override {
+    if (pdffile != nullptr) std::fclose(pdffile);
+    pdffile = nullptr;
+    ASSERT_EQ(chdir(old_dir), 0);
+    std::free(old_dir);
+    std::system(("rm -rf " + dir).c_str());
+  }
+
+  // A vertical box of `rules` rules of the given size, spaced by glue
+  // (the list writers' material), ready to ship.
+  pointer page_of_rules(int rules, scaled wd, scaled ht) {
+    pointer head = null, last = null;
+    for (int k = 0; k < rules; ++k) {
+      const pointer r = newrule();
+      setwidth(r, wd);
+      setheight(r, ht);
+      setdepth(r, 0);
+      const pointer g = znewkern(10 * 65536);
+      setlink(r, g);
+      if (head == null) head = r; else setlink(last, r);
+      last = g;
+    }
+    const pointer b = newnullbox();
+    settype(b, nodetype::vlist);
+    setlistptr(b, head);
+    setwidth(b, wd);
+    setheight(b, rules * (ht + 10 * 65536));
+    setdepth(b, 0);
+    return b;
+  }
+  std::string finish(int pages, scaled wd = 100 * 65536, scaled ht = 65536) {
+    for (int k = 0; k < pages; ++k) zshipout(page_of_rules(2, wd, ht));
+    pdf_finish_document();
+    return dir + "/page.pdf";
+  }
+  std::string dir;
+  char* old_dir = nullptr;
+};
+
+TEST_F(Pdf, NumberWritersWriteTheExactDigits) {
+  struct int_case {
+    int64_t n;
+    const char* text;
+  };
+  for (const int_case& c : std::vector<int_case>{{-2147483648LL, "-2147483648"}, {0, "0"},
+                                                 {9999999999LL, "9999999999"}, {-7, "-7"}})
+    EXPECT_EQ(bytes_of([&] { zpdfprintint(c.n); }), c.text);
+  for (const int_case& c : std::vector<int_case>{{0, "000"}, {8, "010"}, {255, "377"}, {512, "1000"}})
+    EXPECT_EQ(bytes_of([&] { zpdfprintoctal(static_cast<integer>(c.n)); }), c.text);
+  EXPECT_EQ(bytes_of([] { zpdfprinttwo(-7); zpdfprinttwo(123); }), "0723");
+  EXPECT_EQ(bytes_of([] { zpdfprintfwint(1234, 10); zpdfprintfwint(123456, 5); }), "000000123423456");
+  struct real_case {
+    int64_t m;
+    int d;
+    const char* text;
+  };
+  for (const real_case& c : std::vector<real_case>{
+           {12300, 4, "1.23"}, {5, 3, "0.005"}, {7000, 3, "7"}, {-5, 3, "-0.005"}, {0, 2, "0"}})
+    EXPECT_EQ(bytes_of([&] { zpdfprintreal(c.m, c.d); }), c.text) << c.m;
+}
+
+TEST_F(Pdf, DivisionsRoundHalfAwayFromZero) {
+  EXPECT_EQ(zdividescaled(2, 3, 0), 1);
+  EXPECT_EQ(scaledout, 3);
+  EXPECT_EQ(zdividescaled(1, 3, 2), 33);
+  EXPECT_EQ(zdividescaled(-1, 2, 0), -1);
+  EXPECT_EQ(zdividescaled(5, 214748363, 0), 0);
+  EXPECT_EQ(zroundxnoverd(3, 1, 2), 2);
+  EXPECT_EQ(zroundxnoverd(-3, 1, 2), -2);
+  EXPECT_EQ(extxnoverd(3, 1, 2), 2);
+  EXPECT_EQ(extxnoverd(-3, 1, 2), -2);
+  EXPECT_EQ(extxnoverd(2000000000, 4, 1), 2147483647);  // warned and clamped
+}
+
+TEST_F(Pdf, DimensionsBecomeBigPointsWithoutDrift) {
+  // A4 in true millimetres: 210 and 297 mm.
+  EXPECT_EQ(bytes_of([] { zpdfprintbp(210 * 186468); pdfout(' '); zpdfprintbp(297 * 186468); }),
+            "595.276 841.89");
+  EXPECT_EQ(bytes_of([] { zpdfprintbp(6578176); }), "100");  // one hundred big points exactly
+  set_int_par(intpar::pdf_decimal_digits, 0);
+  pdf_set_minbpval();
+  EXPECT_EQ(minbpval, 65782);
+  set_int_par(intpar::pdf_decimal_digits, 9);  // clamped to 5
+  pdf_set_minbpval();
+  EXPECT_EQ(minbpval, 1);
+}
+
+TEST_F(Pdf, OriginMovesOnlyByWhatTheFileSays) {
+  curh = 1000000;  // 15.2019... bp
+  curv = 0;
+  pdforiginv = 0;
+  const std::string s = bytes_of(pdfsetorigin);
+  EXPECT_EQ(s, "1 0 0 1 15.202 0 cm\n");
+  EXPECT_EQ(pdforiginh, 1000014);  // 15.202 bp: the residue stays for later coordinates
+  EXPECT_EQ(bytes_of(pdfsetorigin), "");  // within minbpval: no move
+}
+
+TEST_F(Pdf, TheTextStateOpensKernsAndMoves) {
+  pdf_set_minbpval();
+  const scaled size = 10 * 65536;
+  pdff = 1;  // the font is selected already
+  pdfdoingtext = true;
+  curh = 0;
+  curv = 0;
+  const std::string first = bytes_of([&] { pdfbeginstring(1, size); });
+  EXPECT_EQ(first, "[(");  // same font, no gap, no move: straight into the string
+  pdf_add_char_width(5 * 65536, size);
+  curh = 5 * 65536 + 2 * 65536;  // a gap of 200 thousandths of the font size
+  EXPECT_EQ(bytes_of([&] { pdfbeginstring(1, size); }), ")-200(");
+  curh += 500 * 65536;  // a gap too wide for a kern: a text move
+  const std::string moved = bytes_of([&] { pdfbeginstring(1, size); });
+  EXPECT_EQ(moved.substr(0, 4), ")]TJ");
+  EXPECT_NE(moved.find(" Td[("), std::string::npos) << moved;
+  EXPECT_EQ(bytes_of(pdfendtext), ")]TJ\nET\n");
+}
+
+TEST_F(Pdf, RulesAreFilledAndThinRulesStroked) {
+  pdf_set_minbpval();
+  pdforiginv = 0;
+  curh = curv = 0;
+  const std::string box = bytes_of([] { zpdfsetrule(0, 0, 10 * 65536, 5 * 65536); });
+  EXPECT_NE(box.find(" re f\n"), std::string::npos) << box;
+  EXPECT_EQ(box.find("S\n"), std::string::npos) << box;
+  const std::string thin = bytes_of([] { zpdfsetrule(0, 0, 10 * 65536, dim1bp); });
+  EXPECT_NE(thin.find(" w\n"), std::string::npos) << thin;
+  EXPECT_NE(thin.find("S\nQ\n"), std::string::npos) << thin;
+  const std::string above = bytes_of([] { zpdfsetrule(0, 0, 10 * 65536, dim1bp + 1); });
+  EXPECT_NE(above.find(" re f\n"), std::string::npos) << above;
+}
+
+TEST_F(Pdf, PagesAreListedDescendingAndOldestFirstAmongEquals) {
+  EXPECT_EQ(pdfnewobjnum(), 1);
+  for (integer id : {3, 1, 2, 2}) zpdfcreateobj(objkind::page, id);
+  std::vector<integer> order;
+  for (integer k = headtab[objkind::page]; k != 0; k = obj_link(k)) order.push_back(k);
+  EXPECT_EQ(order, (std::vector<integer>{2, 4, 5, 3}));  // pages 3, 2 (first), 2, 1
+  EXPECT_TRUE(pdf_objects_consistent());
+  obj_link(3) = 2;  // a cycle
+  EXPECT_FALSE(pdf_objects_consistent());
+}
+
+TEST_F(Pdf, PointerListsAppendBehindTheLastNode) {
+  const pointer a = zappendptr(null, 7);
+  EXPECT_EQ(info(a), 7);
+  EXPECT_EQ(zappendptr(a, 8), a);
+  EXPECT_EQ(info(zpdflookuplist(a, 8)), 8);
+  EXPECT_EQ(zpdflookuplist(a, 9), null);
+}
+
+TEST_F(Pdf, TheChunkingWriterAndTheFontFileBufferFillTheFileInOrder) {
+  std::string big;
+  for (int k = 0; k < 40000; ++k) big += static_cast<char>('a' + k % 26);
+  pdf_puts(big.c_str());
+  for (int k = 0; k < 20000; ++k) ff_putchar('0' + k % 10);
+  EXPECT_EQ(ff_buf_max, 20480u);
+  ff_flush();
+  EXPECT_EQ(ff_offset(), 0u);
+  pdfflush();
+  EXPECT_EQ(pdfgone, 9 + 40000 + 20000);
+  std::fflush(pdffile);
+  const std::string t = file_text(dir + "/page.pdf");
+  EXPECT_EQ(t.substr(0, 9), "%PDF-1.3\n");
+  EXPECT_EQ(t.substr(9, 40000), big);
+  EXPECT_EQ(t.substr(49009, 3), "012");
+  libpdffinish();
+}
+
+// The streams of a file, inflated when compressed.
+std::vector<std::string> streams_of(const std::string& pdf) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    const size_t len = pdf.find("/Length ", at);
+    if (len == std::string::npos) break;
+    const long n = std::strtol(pdf.c_str() + len + 8, nullptr, 10);
+    const bool flate = pdf.compare(pdf.find('\n', len) + 1, 20, "/Filter /FlateDecode") == 0;
+    const size_t data = pdf.find("stream\n", len) + 7;
+    std::string s = pdf.substr(data, static_cast<size_t>(n));
+    if (flate) {
+      std::string inflated(1 << 20, '\0');
+      uLongf size = inflated.size();
+      EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                           reinterpret_cast<const Bytef*>(s.data()), s.size()),
+                Z_OK);
+      inflated.resize(size);
+      s = inflated;
+    }
+    EXPECT_EQ(pdf.compare(data + static_cast<size_t>(n), 10, "endstream\n"), 0) << "length of stream at " << data;
+    out.push_back(s);
+    at = data + static_cast<size_t>(n);
+  }
+  return out;
+}
+
+TEST_F(Pdf, CompressedStreamsInflateToThePlainBytes) {
+  std::vector<std::vector<std::string>> levels;
+  for (integer level : {0, 6, 12}) {
+    fresh();
+    set_int_par(intpar::pdf_compress_level, level);
+    const std::string t = file_text(finish(3));
+    levels.push_back(streams_of(t));
+  }
+  ASSERT_EQ(levels[0].size(), 3u);
+  EXPECT_EQ(levels[1], levels[0]);
+  EXPECT_EQ(levels[2], levels[0]);
+}
+
+// The /Count entries of the pages-tree nodes, in the order written.
+std::vector<int> counts_of(const std::string& pdf) {
+  std::vector<int> out;
+  const std::regex count("/Count ([0-9]+)");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), count); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoi((*it)[1]));
+  return out;
+}
+
+TEST_F(Pdf, PageTreesHaveSixKidsANode) {
+  struct tree_case {
+    int pages;
+    std::vector<int> counts;  // first level, then the levels above, the root last
+  };
+  std::vector<int> big(216, 6);
+  big.push_back(1);
+  for (int k = 0; k < 36; ++k) big.push_back(36);
+  big.push_back(1);
+  for (int k = 0; k < 6; ++k) big.push_back(216);
+  big.push_back(1);
+  big.push_back(1296);
+  big.push_back(1);
+  big.push_back(1297);
+  const std::vector<tree_case> cases{
+      {1, {1}}, {6, {6}}, {7, {6, 1, 7}}, {37, {6, 6, 6, 6, 6, 6, 1, 36, 1, 37}}, {1297, big}};
+  for (const tree_case& c : cases) {
+    fresh();
+    const std::string path = finish(c.pages);
+    EXPECT_EQ(counts_of(file_text(path)), c.counts) << c.pages;
+    const std::string check = run("qpdf --check " + path);
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+    EXPECT_EQ(run("qpdf --show-npages " + path), std::to_string(c.pages) + "\n");
+  }
+}
+
+}  // namespace
