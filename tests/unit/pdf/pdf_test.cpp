@@ -341,3 +341,98 @@ TEST_F(Pdf, PageTreesHaveSixKidsANode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grey value of pixel (x, y) of a PGM file.
+int pixel(const std::string& pgm, int x, int y) {
+  std::istringstream in(pgm);
+  std::string magic;
+  int w, h, max;
+  in >> magic >> w >> h >> max;
+  in.get();
+  const size_t start = static_cast<size_t>(in.tellg());
+  return static_cast<unsigned char>(pgm[start + static_cast<size_t>(y) * w + x]);
+}
+
+TEST_F(Pdf, StrokesAreBlackAtTheirCentreAndWhiteOutside) {
+  // A 100 bp wide page; a rule 20 x 10 bp whose top left corner is at
+  // (30, 40) bp from the top left of the page, and a thin 0.5 bp line.
+  const scaled bp = 65782;
+  const pointer r = newrule();
+  setwidth(r, 20 * bp);
+  setheight(r, 10 * bp);
+  setdepth(r, 0);
+  const pointer gap = znewkern(20 * bp);
+  setlink(r, gap);
+  const pointer thin = newrule();
+  setwidth(thin, 60 * bp);
+  setheight(thin, bp / 2);
+  setdepth(thin, 0);
+  setlink(gap, thin);
+  const pointer inner = newnullbox();
+  settype(inner, nodetype::vlist);
+  setlistptr(inner, r);
+  setwidth(inner, 60 * bp);
+  setheight(inner, 30 * bp + bp / 2);
+  setshiftamount(inner, 30 * bp);
+  const pointer top = znewkern(40 * bp);
+  setlink(top, inner);
+  const pointer page = newnullbox();
+  settype(page, nodetype::vlist);
+  setlistptr(page, top);
+  setwidth(page, 100 * bp);
+  setheight(page, 100 * bp);
+  set_dimen_par(dimenpar::pdf_page_width, 100 * bp);
+  set_dimen_par(dimenpar::pdf_page_height, 100 * bp);
+  zshipout(page);
+  pdf_finish_document();
+  const std::string path = dir + "/page.pdf";
+  EXPECT_NE(run("qpdf --check " + path).find("No syntax or stream encoding errors found"), std::string::npos);
+  EXPECT_NE(run("pdfinfo " + path).find(" 100 x 100 pts"), std::string::npos) << run("pdfinfo " + path);
+  ASSERT_EQ(run("pdftoppm -r 72 -gray " + path + " " + dir + "/px"), "");
+  const std::string pgm = file_text(dir + "/px-1.pgm");
+  EXPECT_EQ(pixel(pgm, 40, 45), 0);    // the rule's centre
+  EXPECT_EQ(pixel(pgm, 27, 45), 255);  // left of it
+  EXPECT_EQ(pixel(pgm, 53, 45), 255);  // right of it
+  EXPECT_EQ(pixel(pgm, 40, 37), 255);  // above
+  EXPECT_EQ(pixel(pgm, 40, 52), 255);  // below
+  EXPECT_LT(pixel(pgm, 50, 70), 128);  // the thin line, 30 bp below the rule's bottom
+  EXPECT_EQ(pixel(pgm, 50, 67), 255);
+  EXPECT_EQ(pixel(pgm, 50, 73), 255);
+}
+
+TEST_F(Pdf, TrueSizesFromTheConfigurationAndTheSummaryCountsTheFile) {
+  for (cfg_record* c = cfg_tab; c->name != nullptr; ++c) {
+    if (c->code == dimenpar::pdf_page_width) c->value = 210 * 186468, c->true_flag = 1;
+    if (c->code == dimenpar::pdf_page_height) c->value = 297 * 186468, c->true_flag = 1;
+  }
+  set_int_par(intpar::mag, 2000);
+  selector = sel::term_only;
+  ::testing::internal::CaptureStdout();
+  const std::string path = finish(2);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string info = run("pdfinfo " + path);
+  EXPECT_NE(info.find(" 595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+  EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
+  const std::string t = file_text(path);
+  EXPECT_NE(t.find("2 0 0 2 0 0 cm\n"), std::string::npos);  // the content is scaled
+  EXPECT_NE(t.find("/CreationDate (D:202612270101)"), std::string::npos);
+  EXPECT_NE(out.find("Output written on page.pdf (2 pages, " + std::to_string(t.size()) + " bytes)."),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(Pdf, APageReferredToButNeverShippedIsWarnedAboutAndLeftFree) {
+  zpdfcreateobj(objkind::page, 12);  // as a link to page 12 would
+  selector = sel::term_only;
+  ::testing::internal::CaptureStdout();
+  const std::string path = finish(1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("(dangling objects): page 12 is referred to"), std::string::npos) << out;
+  const std::string check = run("qpdf --check " + path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  EXPECT_EQ(file_text(path).find("xref\n0 ") != std::string::npos, true);
+}
+
+}  // namespace
