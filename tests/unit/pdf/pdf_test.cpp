@@ -23,6 +23,8 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/pdf/toktext.h"
 #include "engine/output/shipout.h"
 #include "fixtures/main_fixture.h"
 #include "libpdf/config.h"
@@ -433,6 +435,105 @@ TEST_F(Pdf, APageReferredToButNeverShippedIsWarnedAboutAndLeftFree) {
   const std::string check = run("qpdf --check " + path);
   EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
   EXPECT_EQ(file_text(path).find("xref\n0 ") != std::string::npos, true);
+}
+
+}  // namespace
+
+namespace {
+
+// Absolute positions (in big points from the page's left edge) of the
+// filled rules of a content stream: the origin moves plus each rectangle's
+// own offset.
+std::vector<double> rule_lefts(const std::string& content) {
+  std::vector<double> out;
+  double origin = 0;
+  std::istringstream in(content);
+  std::string line;
+  while (std::getline(in, line)) {
+    double tx, ty, x, y, w, h;
+    if (std::sscanf(line.c_str(), "1 0 0 1 %lf %lf cm", &tx, &ty) == 2) origin += tx;
+    if (line.size() > 5 && line.compare(line.size() - 5, 5, " re f") == 0 &&
+        std::sscanf(line.c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h) == 4)
+      out.push_back(origin + x);
+  }
+  return out;
+}
+
+TEST_F(Pdf, LeadersLandWhereTheSharedWalkerPutsThem) {
+  struct leader_case {
+    quarterword kind;
+    std::vector<scaled> lefts;  // in scaled points
+  };
+  const std::vector<leader_case> cases{
+      {gluesub::centred_leaders, {25005, 125005, 225005}},
+      {gluesub::expanded_leaders, {12502, 125005, 237508}},
+      {gluesub::aligned_leaders, {0, 100000, 200000}},
+  };
+  for (const leader_case& c : cases) {
+    fresh();
+    const pointer rule = newrule();
+    setwidth(rule, 80000);
+    setheight(rule, 200000);
+    setdepth(rule, 0);
+    const pointer leaderbox = newnullbox();
+    setlistptr(leaderbox, rule);
+    setwidth(leaderbox, 100000);
+    setheight(leaderbox, 200000);
+    const pointer spec = znewspec(staticmem::zeroglue);
+    setspecwidth(spec, 350000);
+    const pointer g = znewglue(spec);
+    setsubtype(g, c.kind);
+    setleaderptr(g, leaderbox);
+    const pointer page = newnullbox();
+    setlistptr(page, g);
+    setwidth(page, 350000);
+    setheight(page, 200000);
+    zshipout(page);
+    pdf_finish_document();
+    const std::vector<std::string> s = streams_of(file_text(dir + "/page.pdf"));
+    ASSERT_EQ(s.size(), 1u);
+    const std::vector<double> got = rule_lefts(s[0]);
+    ASSERT_EQ(got.size(), c.lefts.size()) << s[0];
+    for (size_t k = 0; k < got.size(); ++k)
+      EXPECT_NEAR(got[k], c.lefts[k] / 65781.76, 0.0006) << k << "\n" << s[0];
+  }
+}
+
+TEST_F(Pdf, LiteralsAndSpecialsMoveTheOriginOrNot) {
+  pdf_set_minbpval();
+  pdforiginh = pdforiginv = 0;
+  curh = 2 * 65782;
+  curv = 0;
+  EXPECT_EQ(bytes_of([] { zliteral(make_str("0 0 m"), true, false, false); }), "1 0 0 1 2 0 cm\n0 0 m\n");
+  curh = 4 * 65782;
+  EXPECT_EQ(bytes_of([] { zliteral(make_str("1 g"), false, false, false); }), "\n1 g\n");
+  EXPECT_EQ(bytes_of([] { zliteral(make_str("pdf:1 g"), true, true, true); }), "1 0 0 1 2 0 cm\n1 g\n");
+  EXPECT_EQ(bytes_of([] { zliteral(make_str("PDF:raw:0 g"), true, true, true); }), "\n0 g\n");
+  selector = sel::term_only;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(bytes_of([] { zliteral(make_str("ps:0 g"), true, true, true); }), "");
+  EXPECT_EQ(bytes_of([] { zliteral(make_str("ps:1 g"), true, true, false); }), "");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "A driver code without the prefix pdf: or PDF: was left out of the PDF page.\n");
+}
+
+TEST_F(Pdf, TheFirstPageFixesTheOutputFormat) {
+  EXPECT_EXIT(
+      {
+        zshipout(page_of_rules(1, 65536 * 10, 65536 * 2));
+        set_int_par(intpar::pdf_output, 0);
+        zshipout(page_of_rules(1, 65536 * 10, 65536 * 2));
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        initialize_dvi();
+        set_int_par(intpar::pdf_output, 0);
+        zshipout(page_of_rules(1, 65536 * 10, 65536 * 2));
+        set_int_par(intpar::pdf_output, 1);
+        zshipout(page_of_rules(1, 65536 * 10, 65536 * 2));
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
