@@ -34,6 +34,8 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
+#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/hyphenation/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -157,9 +159,10 @@ void closefilesandterminate() {
   running = false;
 }
 
-void connect_endrun_hooks() {
+endrun_counts run_counts() { return {fontmemoryused(), lastfontloaded(), hyphexceptioncount()}; }
+
+void close_transcript_at_exit_once() {
   static bool registered = false;
-  errhooks.endofrun = closefilesandterminate;
   if (!registered) {
     std::atexit(close_transcript_at_exit);
     registered = true;

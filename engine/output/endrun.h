@@ -22,9 +22,11 @@
 void closefilesandterminate();
 
 // ---------------------------------------------------------------------------
-// What the end of the run reads from modules built later
-// (default_endrun_hooks). The defaults describe a run in which no page,
-// font, hyphenation exception or write stream exists yet.
+// The end-of-run seams (see engine/core/lifecycle/seams.h): the counts of
+// the fonts and hyphenation modules for the statistics, and the editor.
+// Start-up connects them (connect_seams); unit tests put their own in. The
+// defaults (default_endrun_hooks) describe a run without fonts and
+// exceptions.
 struct endrun_counts {
   integer fmemptr;    // words of font memory in use (7: the null font's)
   integer fontptr;    // the last font loaded (0: only the null font)
@@ -41,6 +43,7 @@ struct endrun_hooks {
 extern endrun_hooks endrunhooks;
 endrun_hooks default_endrun_hooks();
 
-// The error routine's end of the run (errhooks.endofrun) becomes
-// closefilesandterminate.
-void connect_endrun_hooks();
+// The counts of the statistics as the font and hyphenation modules give them.
+endrun_counts run_counts();
+// At process exit, a transcript that a stop left open is closed (registered once).
+void close_transcript_at_exit_once();
