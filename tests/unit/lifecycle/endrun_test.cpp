@@ -274,7 +274,7 @@ TEST_F(EndRun, TheEditorStartsOnlyWhenSomeoneAskedAndCanAnswer) {
   editnamestart = 5;
   interaction = mode_interaction::batch;
   closefilesandterminate();
-  EXPECT_NE(calls.back(), "edit");
+  EXPECT_TRUE(calls.empty()) << calls.back();
 }
 
 TEST_F(EndRun, AStopDuringThePdfFinishLeavesTheFileUnfinishedAndSaysSo) {

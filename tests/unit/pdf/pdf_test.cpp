@@ -16,6 +16,8 @@
 
 #include "engine/core/arith/arith.h"
 #include "engine/core/input/filenames.h"
+#include "engine/core/input/inputstack.h"
+#include "engine/core/lifecycle/startup.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/output/pdf/document.h"
@@ -534,6 +536,69 @@ TEST_F(Pdf, TheFirstPageFixesTheOutputFormat) {
         zshipout(page_of_rules(1, 65536 * 10, 65536 * 2));
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A token list of other characters (blanks as spaces) with its reference count.
+pointer toks_of(const std::string& text) {
+  const pointer head = getavail();
+  settokenrefcount(head, 0);
+  pointer last = head;
+  for (const char c : text) {
+    const pointer q = getavail();
+    setinfo(q, c == ' ' ? tok::space_token : tok::other_token + static_cast<unsigned char>(c));
+    setlink(last, q);
+    last = q;
+  }
+  setlink(last, null);
+  return head;
+}
+
+TEST_F(Pdf, EntriesOfTheTokenParametersLandInTheirDictionaries) {
+  setequiv(toks_par_loc(tokpar::pdf_page_attr), toks_of("/Rotate 90"));
+  setequiv(toks_par_loc(tokpar::pdf_page_resources), toks_of("/ExtGState <<>>"));
+  setequiv(toks_par_loc(tokpar::pdf_pages_attr), toks_of("/MediaBox [0 0 10 10]"));
+  const std::string t = file_text(finish(1));
+  EXPECT_NE(t.find("/Type /Page\n/Contents 3 0 R\n/Resources 1 0 R\n/MediaBox [0 0 99.626 21.918]\n/Rotate 90\n"),
+            std::string::npos) << t;
+  EXPECT_NE(t.find("1 0 obj <<\n/ExtGState <<>>\n/ProcSet [/PDF]\n>> endobj"), std::string::npos) << t;
+  EXPECT_NE(t.find("/Kids [2 0 R]\n/MediaBox [0 0 10 10]\n>> endobj"), std::string::npos) << t;
+  const std::string info = run("pdfinfo " + dir + "/page.pdf");
+  EXPECT_NE(info.find("Page rot:        90"), std::string::npos) << info;
+}
+
+TEST_F(Pdf, NamedDestinationsFormASortedLeafUnderARoot) {
+  const strnumber b = make_str("beta"), a = make_str("alpha");
+  zpdfcreateobj(objkind::dest, -b);
+  zpdfcreateobj(objkind::dest, -a);
+  zpdfcreateobj(objkind::dest, 7);  // a number, never placed either
+  EXPECT_EQ(pdfdestnamesptr, 2);
+  EXPECT_EQ(destnames[0].name, b);  // creation order until the end of the run
+  selector = sel::term_only;
+  ::testing::internal::CaptureStdout();
+  const std::string path = finish(1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("destination name{beta} is referred to"), std::string::npos) << out;
+  EXPECT_NE(out.find("destination number 7 is referred to"), std::string::npos) << out;
+  const std::string t = file_text(path);
+  EXPECT_NE(t.find("/Names [(alpha) 2 0 R (beta) 1 0 R]\n/Limits [(alpha) (beta)]\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("/Fit]"), std::string::npos);
+  const std::string check = run("qpdf --check " + path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+}
+
+TEST_F(Pdf, TheResourceNamePrefixIsSixCharactersFromTheDate) {
+  formatident = make_str(" (INI)");
+  const strnumber p1 = getresnameprefix(2026, 12, 27, 61);
+  const strnumber p2 = getresnameprefix(2026, 12, 27, 61);
+  const strnumber p3 = getresnameprefix(2026, 12, 27, 62);
+  EXPECT_EQ(length(p1), 6);
+  EXPECT_EQ(strpool[strstart[p1]], '@');
+  EXPECT_TRUE(zstreqstr(p1, p2));
+  EXPECT_FALSE(zstreqstr(p1, p3));
 }
 
 }  // namespace
