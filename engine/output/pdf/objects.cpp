@@ -8,6 +8,8 @@
 #include "engine/core/memory/memory.h"
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/output/pdf/toktext.h"
+#include "engine/core/text/strpool.h"
 #include "engine/output/shipout.h"
 #include "pool_strings.h"
 
@@ -101,6 +103,27 @@ void zpdfnewobj(integer t, integer i) {
 void zpdfnewdict(integer t, integer i) {
   zpdfcreateobj(t, i);
   zpdfbegindict(objptr);
+}
+
+namespace {
+// The object of list t with identifier i (by number) or name s; 0 if none.
+integer lookup_object(integer t, integer i, strnumber s) {
+  for (integer k = headtab[t]; k != 0; k = obj_link(k)) {
+    if (s == 0 ? obj_info(k) == i : obj_info(k) < 0 && zstreqstr(-obj_info(k), s)) return k;
+  }
+  return 0;
+}
+}  // namespace
+
+integer zgetobj(integer t, integer i, bool byname) {
+  const strnumber s = byname ? ztokenstostring(i) : 0;
+  const integer k = lookup_object(t, i, s);
+  if (k != 0) {
+    if (byname) zflushstr(s);
+    return k;
+  }
+  zpdfcreateobj(t, byname ? -s : i);
+  return objptr;
 }
 
 pointer zappendptr(pointer p, integer i) {

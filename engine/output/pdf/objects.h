@@ -86,6 +86,10 @@ void pdfenddict();
 void zpdfnewobj(integer t, integer i);
 void zpdfnewdict(integer t, integer i);
 
+// The object of kind t for identifier i, created when missing: by number,
+// or by name (i a token list, whose text becomes the object's name).
+integer zgetobj(integer t, integer i, bool byname);
+
 // One-word pointer lists of main memory holding object or font numbers.
 pointer zappendptr(pointer p, integer i);
 pointer zpdflookuplist(pointer p, integer i);

@@ -78,14 +78,6 @@ void take_configuration_dimensions() {
     if (dimen_par(c) == 0) set_dimen_par(c, cfgpar(c));
 }
 
-// The page object for page n: the one a reference made, or a new one.
-integer page_object(integer n) {
-  for (integer k = headtab[objkind::page]; k != 0 && obj_info(k) >= n; k = obj_link(k))
-    if (obj_info(k) == n) return k;
-  zpdfcreateobj(objkind::page, n);
-  return objptr;
-}
-
 void write_page_dict(integer resources) {
   zpdfbegindict(pdflastpage);
   pdfprintln(txt::pdf_type_page);
@@ -172,7 +164,7 @@ void zpdfshipout(pointer p, bool shippingpage) {
   const integer resources = pdfnewobjnum();
   curpagewidth = static_cast<scaled>(w);
   curpageheight = static_cast<scaled>(h);
-  pdflastpage = page_object(totalpages + 1);
+  pdflastpage = zgetobj(objkind::page, totalpages + 1, false);
   obj_aux(pdflastpage) = 1;
   zpdfnewdict(objkind::plain, 0);
   pdflaststream = objptr;

@@ -590,6 +590,19 @@ TEST_F(Pdf, NamedDestinationsFormASortedLeafUnderARoot) {
   EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
 }
 
+TEST_F(Pdf, ObjectsAreFoundByNumberOrByName) {
+  const integer p = zgetobj(objkind::page, 3, false);
+  EXPECT_EQ(zgetobj(objkind::page, 3, false), p);
+  EXPECT_NE(zgetobj(objkind::page, 4, false), p);
+  const integer d = zgetobj(objkind::dest, toks_of("intro"), true);
+  const int32_t strings = strptr;
+  EXPECT_EQ(zgetobj(objkind::dest, toks_of("intro"), true), d);
+  EXPECT_EQ(strptr, strings);  // the second look-up released its string
+  EXPECT_EQ(obj_aux(d), null);
+  EXPECT_EQ(pdfdestnamesptr, 1);
+  EXPECT_TRUE(pdf_objects_consistent());
+}
+
 TEST_F(Pdf, TheResourceNamePrefixIsSixCharactersFromTheDate) {
   formatident = make_str(" (INI)");
   const strnumber p1 = getresnameprefix(2026, 12, 27, 61);
