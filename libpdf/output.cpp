@@ -27,16 +27,6 @@ namespace {
 constexpr size_t ff_step = 4096;
 constexpr char banner[] = "This is Sorvan, Version 0.1-14.0";
 
-std::string format_text(const char* fmt, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, args);
-  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-  va_end(again);
-  return text;
-}
-
 std::string pool_text(strnumber s) {
   if (s == 0) return std::string();
   return std::string(reinterpret_cast<const char*>(strpool + strstart[s]),
