@@ -248,7 +248,6 @@ constexpr int32_t convert_mod(int32_t halvune_mod) {
 namespace layout::mainloop {
 constexpr int32_t looseness = 19;            // integer parameter: lines added to the best paragraph
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
-constexpr int32_t extra_space = 7;           // font parameter: extra space after a sentence
 }  // namespace layout::mainloop
 
 // ---------------------------------------------------------------------------
@@ -287,3 +286,9 @@ constexpr int32_t dimen_limit = 1073741823;   // dimensions and glue components
 constexpr int32_t min_line_words = 2;         // a pseudo-file line node: size word and one word
 constexpr int32_t pseudo_shown_mark_column = 3;  // the opening mark needs this room on the line
 }  // namespace layout::expr
+
+// ---------------------------------------------------------------------------
+// Numbers packaging names (pack): the report thresholds.
+namespace layout::intpar {
+constexpr int32_t hbadness = 26, vbadness = 27;  // badness above which a box is reported
+}  // namespace layout::intpar

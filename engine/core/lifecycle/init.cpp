@@ -38,6 +38,8 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -59,10 +61,10 @@ void initialize_every_run() {
   initialize_conditionals();  // no conditional open, the read streams closed
   initialize_shipout();       // no page shipped, no output format fixed
   initialize_dvi();           // DVI buffer halves, no movements, no page before
-  // pending: PDF buffer and objects
-  // pending: packaging and alignment pointers
+  initialize_pack();           // nothing collected, no badness
+  // pending: alignment pointers
   // pending: hyphenation exceptions
-  initialize_maincontrol();   // main-loop and paragraph state
+  initialize_lists();         // the character loop's flags, no block in construction
   initialize_assign();
   initialize_modeind();       // read streams closed
   initialize_writes();        // write streams closed

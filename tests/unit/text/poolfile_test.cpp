@@ -103,6 +103,8 @@ TEST_F(PoolFile, CharactersAndDigitsGoThroughTheInputTranslation) {
 }
 
 TEST_F(PoolFile, TheBuildsOwnPoolFileLoads) {
+  poolsize = 200000;  // the sizes vykdo.cnf gives every run
+  stringvacancies = 8000;
   std::ifstream real(std::string(VYK_BUILD_DATA_DIR) + "/" + buildinfo::pool_name, std::ios::binary);
   ASSERT_TRUE(real.good());
   write_pool(std::string(std::istreambuf_iterator<char>(real), {}));
