@@ -26,6 +26,7 @@
 #include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/output/shipout.h"
 #include "engine/typesetter/page/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
@@ -256,7 +257,7 @@ void zboxend(integer boxcontext) {
     if (boxcontext > ship_out_flag)
       make_leaders(boxcontext);
     else
-      not_yet_built("zshipout");
+      zshipout(curbox);
   }
 }
 

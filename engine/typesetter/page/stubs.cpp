@@ -5,7 +5,6 @@
 #include "engine/core/memory/nodes.h"
 
 bool pageempty() { return link(pagehead()) == null; }
-integer deadcycles() { return 0; }
 void buildpage() {
   if (link(contribhead()) == null) return;
   not_yet_built("buildpage");

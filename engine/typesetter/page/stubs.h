@@ -12,8 +12,6 @@
 // The current page is empty (its tail is the page head). Stub: the page
 // head has nothing after it.
 bool pageempty();
-// Output routines run without a ship-out. Stub: 0.
-integer deadcycles();
 // Moves the contribution list to the page. Stub: nothing when the
 // contribution list is empty, a stop otherwise.
 void buildpage();
