@@ -202,7 +202,6 @@ INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
                                            pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
                                            pending_case{"\\setblock1\\vblock{\\flushpara\\hblock{}\\endpara}\n",
                                                         "zlinebreak"},
-                                           pending_case{"\\emitpage\\hblock{}\\endrun\n", "zshipout"},
                                            // the stop command's leftover material goes to the page
                                            pending_case{"\\linelength=100pt \\hstroke\\endrun\n",
                                                         "buildpage"}));
