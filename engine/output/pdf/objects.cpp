@@ -110,6 +110,9 @@ namespace {
 integer lookup_object(integer t, integer i, strnumber s) {
   for (integer k = headtab[t]; k != 0; k = obj_link(k)) {
     if (s == 0 ? obj_info(k) == i : obj_info(k) < 0 && zstreqstr(-obj_info(k), s)) return k;
+    // Pages are in descending order: the next page to ship is found, or
+    // known to be missing, at the head, so ship-out takes constant time.
+    if (t == objkind::page && obj_info(k) < i) break;
   }
   return 0;
 }
