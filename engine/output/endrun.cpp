@@ -42,7 +42,7 @@ using namespace layout;
 
 namespace {
 
-// Default hooks: a run in which nothing has been shipped or opened.
+// Default seams: a run in which nothing has been shipped or opened.
 endrun_counts counts_without_fonts() { return {7, 0, 0}; }
 void call_editor_pending() { not_yet_built("calledit"); }
 

@@ -17,6 +17,7 @@
 #include "engine/core/text/print.h"
 #include "engine/core/text/terminal.h"
 #include "engine/output/dvi/dvi.h"
+#include "engine/typesetter/page/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -28,7 +29,6 @@ scaled maxh = 0, maxv = 0;
 bool doingleaders = false;
 integer fixedoutput = 0;
 bool outputformatfixed = false;
-integer deadcycles = 0;
 
 namespace {
 
@@ -88,7 +88,6 @@ void initialize_shipout() {
   doingleaders = false;
   fixedoutput = 0;
   outputformatfixed = false;
-  deadcycles = 0;
 }
 
 void fixoutputformat() {
@@ -182,7 +181,7 @@ void shipout_measure(pointer p) {
 
 void shipout_finish(pointer p, bool page) {
   if (int_par(intpar::tracing_output) <= 0 && page) zprintchar(']');
-  deadcycles = 0;
+  resetdeadcycles();
   updateterminal();
   if (int_par(intpar::tracing_stats) > 1) {
     zprintnl(txt::out_memory_before);

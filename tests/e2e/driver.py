@@ -197,6 +197,7 @@ def main():
     parser.add_argument("--update", action="store_true",
                         help="rewrite the expectation files from this run (check them before committing)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--vykdvi", help="path of vykdvi (default: tools/vykdvi/vykdvi beside the program)")
     opts = parser.parse_args()
 
     program = os.path.abspath(opts.program)
@@ -213,6 +214,11 @@ def main():
         if os.path.exists(log_path):
             with open(log_path, "rb") as f:
                 actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir, extra)
+        dvi_path = os.path.join(tmpdir, job + ".dvi")
+        if os.path.exists(dvi_path):
+            vykdvi = opts.vykdvi or os.path.join(bindir, "tools", "vykdvi", "vykdvi")
+            actual["dvicheck"], actual["dvidump"] = read_dvi(vykdvi, dvi_path, tmpdir, bindir)
+            actual["dvidump"] = mask(actual["dvidump"], tmpdir, bindir, extra)
         pdf_path = os.path.join(tmpdir, job + ".pdf")
         if os.path.exists(pdf_path) and (case.read("pdfdump") is not None or case.read("readers") is not None):
             actual["pdfdump"], actual["readers"] = pdf_expectations(pdf_path, tmpdir)
@@ -230,8 +236,31 @@ def main():
             shutil.rmtree(tmpdir, ignore_errors=True)
 
 
+def read_dvi(vykdvi, dvi_path, tmpdir, bindir):
+    """vykdvi's verdict on the DVI file (None when valid) and its dump."""
+    checked = subprocess.run([vykdvi, "check", dvi_path], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT)
+    verdict = None if checked.returncode == 0 else checked.stdout.decode("latin-1")
+    folders = [tmpdir]
+    for root, _dirs, _files in os.walk(os.path.join(bindir, "data")):
+        folders.append(root)
+    dumped = subprocess.run([vykdvi, "dump", dvi_path] + folders, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    return verdict, dumped.stdout.decode("latin-1")
+
+
 def check(case, status, actual):
     ok = True
+    if actual.get("dvicheck"):
+        print("--- the DVI file breaks a rule: %s" % actual["dvicheck"].strip())
+        ok = False
+    expected_dump = case.read("dvidump")
+    if expected_dump is not None:
+        if "dvidump" not in actual:
+            print("--- no DVI file was written")
+            ok = False
+        else:
+            ok &= compare("DVI dump", expected_dump, actual["dvidump"], case.file("dvidump"))
     expected_status = int((case.read("status") or "0").strip())
     if status != expected_status:
         how = "killed by signal %d" % -status if status < 0 else "exit status %d" % status
@@ -261,14 +290,14 @@ def update(case, status, actual):
     status_path = case.file("status")
     if status != 0 or os.path.exists(status_path):
         write_expectation(status_path, "%d\n" % status)
-    for kind in ("err", "log", "pdfdump", "readers"):
+    for kind in ("err", "log", "dvidump", "pdfdump", "readers"):
         if not os.path.exists(case.file(kind)):
             continue
         if kind in actual:
             write_expectation(case.file(kind), actual[kind])
         else:
-            print("no %s was written; %s left as it was" % ("PDF file" if kind in ("pdfdump", "readers")
-                                                           else "transcript", os.path.relpath(case.file(kind))))
+            what = {"dvidump": "DVI file", "pdfdump": "PDF file", "readers": "PDF file"}.get(kind, "transcript")
+            print("no %s was written; %s left as it was" % (what, os.path.relpath(case.file(kind))))
     print("check the rewritten files by hand before committing them")
     return 0
 

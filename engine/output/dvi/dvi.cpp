@@ -144,7 +144,10 @@ struct dvi_backend {
     const int c = ::character(p);
     if (f != dvif) select_font(f);
     const dvi_glyph g = dviglyph(f, c);
-    if (!g.exists) return;
+    if (!g.exists) {
+      if (quilbenabledp) not_yet_built("substituted characters in DVI output");
+      return;
+    }
     if (c >= 128) dviout(dvicmd::set1);
     dviout(c);
     curh += g.width;
@@ -237,6 +240,14 @@ void print_summary() {
 }  // namespace
 
 void initialize_dvi() {
+  // A new run (or test) starts with new tables of its own sizes.
+  std::free(dvibuf);
+  dvibuf = nullptr;
+  std::free(fontdefined);
+  fontdefined = nullptr;
+  fontdefinedsize = 0;
+  dvifile = nullptr;
+  dvioutputname = 0;
   halfbuf = dvibufsize / 2;
   dvilimit = dvibufsize;
   dviptr = dvioffset = dvigone = 0;

@@ -31,7 +31,6 @@
 #include "engine/core/input/scanner.h"
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/diagnostics/tracing.h"
-#include "engine/output/shipout.h"
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
@@ -85,7 +84,7 @@ bool privileged() {
 
 bool itsallover() {
   if (!privileged()) return false;
-  if (pageempty() && head() == tail() && deadcycles == 0) return true;
+  if (pageempty() && head() == tail() && deadcycles() == 0) return true;
   // Push what is left onto the page: an empty box of line width, fill glue
   // and a forced break; the stop command is read again afterwards.
   backinput();

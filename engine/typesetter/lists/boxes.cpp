@@ -26,10 +26,10 @@
 #include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
-#include "engine/output/shipout.h"
 #include "engine/typesetter/page/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
+#include "engine/output/shipout.h"
 #include "pool_strings.h"
 
 using namespace layout;

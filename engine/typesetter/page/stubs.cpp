@@ -5,6 +5,8 @@
 #include "engine/core/memory/nodes.h"
 
 bool pageempty() { return link(pagehead()) == null; }
+integer deadcycles() { return 0; }
+void resetdeadcycles() {}
 void buildpage() {
   if (link(contribhead()) == null) return;
   not_yet_built("buildpage");

@@ -103,8 +103,10 @@ TEST_F(PoolFile, CharactersAndDigitsGoThroughTheInputTranslation) {
 }
 
 TEST_F(PoolFile, TheBuildsOwnPoolFileLoads) {
-  poolsize = 200000;  // the sizes vykdo.cnf gives every run
+  // The sizes the shipped configuration gives (data/vykdo.cnf).
+  poolsize = 200000;
   stringvacancies = 8000;
+  allocate_string_pool();
   std::ifstream real(std::string(VYK_BUILD_DATA_DIR) + "/" + buildinfo::pool_name, std::ios::binary);
   ASSERT_TRUE(real.good());
   write_pool(std::string(std::istreambuf_iterator<char>(real), {}));
