@@ -6,6 +6,7 @@
 
 #include "engine/core/arith/arith.h"
 #include "engine/output/shipout.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "engine/core/text/strpool.h"
 #include "pool_strings.h"
 
@@ -58,6 +59,18 @@ void removelastspace() {
 
 void zpdfprint(strnumber s) {
   pdf_write_bytes(strpool + strstart[s], static_cast<size_t>(length(s)));
+}
+
+void zpdfprintchar(integer f, int c) {
+  if (c <= 32) c = pdfcharmap[f][c];
+  pdfcharused[f][c / 8] |= static_cast<uint8_t>(1u << (c % 8));
+  if (c > 32 && c < 128 && c != '(' && c != ')' && c != '\\') {
+    pdfout(c);
+    return;
+  }
+  const char d[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                     static_cast<char>('0' + (c & 7))};
+  put_digits(d, 4);
 }
 
 void zpdfprintoctal(integer n) {

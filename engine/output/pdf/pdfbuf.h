@@ -57,6 +57,11 @@ inline void pdfprintln(strnumber s) {
   zpdfprint(s);
   pdfout('\n');
 }
+// Character c (0..255) of font f inside a PDF string: codes up to 32 go
+// through the font's replacement map first, the code written is marked
+// used, and parentheses, the backslash, codes below 33 and above 127 are
+// written as a backslash and three octal digits.
+void zpdfprintchar(integer f, int c);
 // n >= 0 in octal, at least three digits.
 void zpdfprintoctal(integer n);
 // n in decimal with "-" when negative (any 64-bit value).

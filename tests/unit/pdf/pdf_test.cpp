@@ -28,6 +28,7 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/pdf/toktext.h"
 #include "engine/output/shipout.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "fixtures/main_fixture.h"
 #include "libpdf/config.h"
 #include "libpdf/output.h"
@@ -612,6 +613,26 @@ TEST_F(Pdf, TheResourceNamePrefixIsSixCharactersFromTheDate) {
   EXPECT_EQ(strpool[strstart[p1]], '@');
   EXPECT_TRUE(zstreqstr(p1, p2));
   EXPECT_FALSE(zstreqstr(p1, p3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pdf, CharactersInStringsAreEscapedAndMarkedUsed) {
+  allocfontarrays();
+  pdfcharmap[1][5] = 161;  // code 5 is written as 161
+  pdfcharmap[1][32] = 32;
+  struct char_case {
+    int c;
+    const char* text;
+  };
+  for (const char_case& k : std::vector<char_case>{{'(', "\\050"}, {')', "\\051"}, {'\\', "\\134"},
+                                                   {126, "~"}, {127, "\x7f"}, {128, "\\200"},
+                                                   {'A', "A"}, {5, "\\241"}, {32, "\\040"}})
+    EXPECT_EQ(bytes_of([&] { zpdfprintchar(1, k.c); }), k.text) << k.c;
+  EXPECT_TRUE(pdfcharused[1][161 / 8] & (1 << (161 % 8)));  // the replacement's bit
+  EXPECT_FALSE(pdfcharused[1][0] & (1 << 5));
 }
 
 }  // namespace
