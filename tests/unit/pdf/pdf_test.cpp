@@ -636,3 +636,32 @@ TEST_F(Pdf, CharactersInStringsAreEscapedAndMarkedUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Pdf, AFileBeyondWhatTheIndexHoldsIsAnError) {
+  EXPECT_EXIT(
+      {
+        pdfflush();
+        pdfgone = pdfsizes::max_file - 5;
+        pdf_puts("0123456789");
+        pdfflush();
+      },
+      ::testing::ExitedWithCode(1), "");
+  pdfgone = pdfsizes::max_file - 20;  // ten bytes more still fit
+  pdf_puts("0123456789");
+  pdfflush();
+  EXPECT_EQ(pdfgone, pdfsizes::max_file - 10 + 9);  // the header came first
+}
+
+TEST_F(Pdf, APageWhoseSizeWithItsOriginsPassesTheLargestLengthIsNotShipped) {
+  set_dimen_par(dimenpar::pdf_h_origin, 600000000);  // twice that is past the largest length
+  zshipout(page_of_rules(1, 65536, 65536));
+  EXPECT_EQ(totalpages, 0);
+  EXPECT_EQ(objptr, 0);
+  set_dimen_par(dimenpar::pdf_h_origin, 0);
+  zshipout(page_of_rules(1, 65536, 65536));
+  EXPECT_EQ(totalpages, 1);
+}
+
+}  // namespace
