@@ -2,6 +2,8 @@
 // tree, the name tree, catalog, information, cross-reference table, trailer.
 #include "engine/output/pdf/document.h"
 
+#include <cassert>
+
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/layout.h"
 #include "engine/core/memory/memory.h"
@@ -267,6 +269,7 @@ void print_summary() {
 bool pdf_finishing() { return finishing; }
 
 void pdf_finish_document() {
+  assert(pdf_objects_consistent());  // debug builds: the lists hold together
   finishing = true;
   pdfflush();
   if (totalpages % kids_max != 0) obj_info(pdflastpages) = totalpages % kids_max;
