@@ -274,7 +274,7 @@ TEST_F(EndRun, TheEditorStartsOnlyWhenSomeoneAskedAndCanAnswer) {
   editnamestart = 5;
   interaction = mode_interaction::batch;
   closefilesandterminate();
-  EXPECT_TRUE(calls.empty()) << calls.back();
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(EndRun, AStopDuringThePdfFinishLeavesTheFileUnfinishedAndSaysSo) {

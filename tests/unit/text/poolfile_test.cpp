@@ -103,9 +103,9 @@ TEST_F(PoolFile, CharactersAndDigitsGoThroughTheInputTranslation) {
 }
 
 TEST_F(PoolFile, TheBuildsOwnPoolFileLoads) {
-  // The sizes the shipped configuration gives (data/vykdo.cnf).
+  // The size the build's vykdo.cnf gives: the texts no longer fit beside
+  // the default string vacancies of a pool of the bare default size.
   poolsize = 200000;
-  stringvacancies = 8000;
   allocate_string_pool();
   std::ifstream real(std::string(VYK_BUILD_DATA_DIR) + "/" + buildinfo::pool_name, std::ios::binary);
   ASSERT_TRUE(real.good());
