@@ -4,7 +4,7 @@
 // terminal when only the terminal still listens), the editor started when
 // the user asked for it.
 //
-// Owns endrunhooks (end-of-run seams). Reads the usage counters of the pool, main memory, the
+// Owns endrunhooks. Reads the usage counters of the pool, main memory, the
 // hash and the stacks, the size variables, history, interaction, the edit
 // request; writes logfile, logopened and selector.
 // The statistics use fixed C texts (they bypass the print routines, as the
@@ -30,6 +30,7 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
+#include "engine/output/pdf/document.h"
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
@@ -43,7 +44,6 @@ namespace {
 
 // Default seams: a run in which nothing has been shipped or opened.
 endrun_counts counts_without_fonts() { return {7, 0, 0}; }
-void finish_pdf_pending() { not_yet_built("PDF finish"); }
 void call_editor_pending() { not_yet_built("calledit"); }
 
 // The pool holds the texts of this build (loaded from the pool file or a format).
@@ -90,7 +90,7 @@ void finish_pdf_output() {
   } else if (totalpages == 0) {
     no_pages_notice();
   } else {
-    endrunhooks.finishpdf();
+    pdf_finish_document();
   }
 }
 
@@ -129,7 +129,6 @@ void close_transcript_at_exit() {
 endrun_hooks default_endrun_hooks() {
   endrun_hooks h;
   h.counts = counts_without_fonts;
-  h.finishpdf = finish_pdf_pending;
   h.calledit = call_editor_pending;
   return h;
 }
@@ -140,7 +139,11 @@ void closefilesandterminate() {
   // A stop inside the end of the run comes back here through jumpout: the
   // files are closed by the exit handler then, not by a second pass.
   static bool running = false;
-  if (running) return;
+  if (running) {
+    // A stop inside the PDF finish leaves the file unfinished: say so.
+    if (pdf_finishing() && pool_ready()) printerr(txt::end_pdf_unfinished);
+    return;
+  }
   running = true;
   closewritestreams();
   if (logopened && logfile != nullptr && zeqtb != nullptr &&
@@ -155,20 +158,6 @@ void closefilesandterminate() {
   if (editnamestart != 0 && interaction > mode_interaction::batch) endrunhooks.calledit();
   running = false;
 }
-
-bool zstrlessstr(strnumber s1, strnumber s2) {
-  const int32_t l1 = length(s1), l2 = length(s2);
-  const int32_t l = l1 < l2 ? l1 : l2;
-  const int32_t b1 = strstart[s1], b2 = strstart[s2];
-  for (int32_t k = 0; k < l; ++k) {
-    if (strpool[b1 + k] != strpool[b2 + k]) return strpool[b1 + k] < strpool[b2 + k];
-  }
-  return l1 < l2;
-}
-
-void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
-
-void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
 endrun_counts run_counts() { return {fmemptr, fontptr, hyphexceptioncount()}; }
 

@@ -21,22 +21,12 @@
 // Everything above; returns to its caller, which exits.
 void closefilesandterminate();
 
-// True when string s1 sorts before s2 (bytes compared unsigned; a prefix
-// sorts first; equal strings are not less).
-bool zstrlessstr(strnumber s1, strnumber s2);
-// Sorts destnames[l..r] by name. Stops loudly until the PDF objects exist.
-void zsortdestnames(integer l, integer r);
-// Repairs destination object k when it was never placed. Stops loudly
-// until the PDF objects exist.
-void zpdffixdest(integer k);
-
 // ---------------------------------------------------------------------------
-// The end-of-run seams (see engine/core/lifecycle/seams.h): what the end of
-// the run asks the output writers, the write streams, the fonts and the
-// editor. Start-up connects them to those modules (connect_seams); unit
-// tests put their own in to play a run with pages. The defaults
-// (default_endrun_hooks) describe a run in which no page, font,
-// hyphenation exception or write stream exists.
+// The end-of-run seams (see engine/core/lifecycle/seams.h): the counts of
+// the fonts and hyphenation modules for the statistics, and the editor.
+// Start-up connects them (connect_seams); unit tests put their own in. The
+// defaults (default_endrun_hooks) describe a run without fonts and
+// exceptions.
 struct endrun_counts {
   integer fmemptr;    // words of font memory in use (7: the null font's)
   integer fontptr;    // the last font loaded (0: only the null font)
@@ -46,8 +36,6 @@ struct endrun_hooks {
   // Font and hyphenation counts for the statistics. Default: the values
   // of a run without fonts and exceptions.
   endrun_counts (*counts)();
-  // Finishes the PDF document after at least one page. Default: stops loudly.
-  void (*finishpdf)();
   // Starts the editor on the file and line the user asked for; ends the
   // program. Default: stops loudly.
   void (*calledit)();

@@ -2,6 +2,7 @@
 // markers and tracing, the huge-box test, the page's end with the memory
 // report, the glue-amount routine, and the output's error routines.
 #include "engine/output/shipout.h"
+#include "engine/output/pdf/pdfship.h"
 
 #include "engine/core/diagnostics/display.h"
 #include "engine/core/diagnostics/errors.h"
@@ -99,8 +100,10 @@ void fixoutputformat() {
 void zshipout(pointer p) {
   if (outputformatfixed && int_par(intpar::pdf_output) != fixedoutput)
     zpdferror(0, txt::out_format_change);
-  if (int_par(intpar::pdf_output) > 0) not_yet_built("zpdfshipout");
-  zdvishipout(p);
+  if (int_par(intpar::pdf_output) > 0)
+    pdf_shipout_page(p);
+  else
+    zdvishipout(p);
 }
 
 scaled zdoglue(pointer b, pointer p) {
@@ -200,6 +203,11 @@ bool shipout_fits(pointer p) {
       static_cast<int64_t>(height(p)) + depth(p) + voff <= max_dimen &&
       static_cast<int64_t>(width(p)) + hoff <= max_dimen)
     return true;
+  shipout_too_large(p);
+  return false;
+}
+
+void shipout_too_large(pointer p) {
   printerr(txt::out_huge);
   help2(txt::out_huge_help1, txt::out_huge_help2);
   error();
@@ -209,7 +217,6 @@ bool shipout_fits(pointer p) {
     zshowbox(p);
     zenddiagnostic(true);
   }
-  return false;
 }
 
 void shipout_measure(pointer p) {
@@ -252,6 +259,7 @@ void output_report_start(strnumber word, strnumber t, strnumber p) {
 }  // namespace
 
 void zpdferror(strnumber t, strnumber p) {
+  normalizeselector();  // as every ending report: the terminal hears it
   output_report_start(txt::out_error_word, t, p);
   if (interaction == mode_interaction::error_stop) interaction = mode_interaction::scroll;
   if (logopened) error();

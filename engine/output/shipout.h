@@ -71,6 +71,9 @@ void shipout_announce(pointer p, bool page);
 // Otherwise the error is given (and the box shown when output tracing is
 // off) and false returned; the caller ships nothing and ends the page.
 bool shipout_fits(pointer p);
+// The error of a box too large to ship (also for a page whose size, with
+// its origins, passes the largest dimension).
+void shipout_too_large(pointer p);
 // Raises maxh and maxv for p.
 void shipout_measure(pointer p);
 // The end of a ship-out: "]" (for a page when output tracing is off), the

@@ -35,6 +35,9 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
+#include "engine/output/pdf/pdfbuf.h"
+#include "engine/output/pdf/pdfship.h"
+#include "engine/output/pdf/stream.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
@@ -58,7 +61,6 @@ void initialize_every_run() {
   initialize_conditionals();  // no conditional open, the read streams closed
   initialize_shipout();       // no page shipped, no output format fixed
   initialize_dvi();           // DVI buffer halves, no movements, no page before
-  // pending: PDF buffer and objects
   initialize_pack();           // nothing collected, no badness
   // pending: alignment pointers
   // pending: hyphenation exceptions
@@ -73,6 +75,9 @@ void initialize_every_run() {
   initialize_filenames();     // stopatspace
   initialize_display();
   initialize_tracing();
+  initialize_pdfbuf();        // the file header in the buffer, nothing written
+  initialize_pdf_stream();    // no PDF file, no stream, no text object
+  initialize_pdf_ship();      // no page shipped
   formatident = 0;
   initialize_primitives();  // quilbenabledp off
 }

@@ -30,7 +30,6 @@ void connect_seams() {
   errhooks.endofrun = closefilesandterminate;
 
   endrunhooks.counts = run_counts;
-  endrunhooks.finishpdf = finishpdffile;
   endrunhooks.calledit = edit_request;
   close_transcript_at_exit_once();
 }
@@ -56,7 +55,6 @@ std::vector<std::string> seams_left_at_default() {
   check(errhooks.openlogfile == e.openlogfile, "errhooks.openlogfile");
   check(errhooks.endofrun == e.endofrun, "errhooks.endofrun");
   check(endrunhooks.counts == r.counts, "endrunhooks.counts");
-  check(endrunhooks.finishpdf == r.finishpdf, "endrunhooks.finishpdf");
   check(endrunhooks.calledit == r.calledit, "endrunhooks.calledit");
   return left;
 }

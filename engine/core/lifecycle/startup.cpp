@@ -14,6 +14,7 @@
 // Every end that is not a library's fatal error goes through finish():
 // standard output flushed, exit status 0 up to a warning, else 1.
 #include "engine/core/lifecycle/startup.h"
+#include "engine/output/pdf/objects.h"
 
 #include "engine/core/input/filenames.h"
 
@@ -148,8 +149,9 @@ void allocate_tables() {
   allocate_nest();
   allocate_save_stack();
   allocate_inputstack();  // input stack, file and line stacks, parameter stack
-  // pending: DVI buffer, hyphenation exceptions, PDF object table and PDF
-  // memory (their modules come with the typesetter and the output)
+  allocate_pdf_objects();  // PDF object table and PDF memory
+  // pending: DVI buffer, hyphenation exceptions (their modules come with
+  // the typesetter and the output)
   if (iniversion) {
     allocate_main_memory();
     allocate_eqtb_ini();

@@ -8,8 +8,6 @@
 #include "engine/core/diagnostics/display.h"
 #include "engine/core/memory/memword.h"
 
-// Finishes the PDF document after at least one page. Stub: stops.
-void finishpdffile();
 // Font expansion: how far character c of font f stretches and shrinks at
 // the font's limits, and the instance of f expanded by e thousandths.
 // Reached only for fonts given expansion limits. Stubs: stop.

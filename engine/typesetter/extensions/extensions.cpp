@@ -16,6 +16,7 @@
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/tables/nest.h"
 #include "engine/output/writes/writes.h"
+#include "engine/typesetter/extensions/pdfcommands.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/lists/lists.h"
 #include "pool_strings.h"
@@ -113,7 +114,10 @@ void doextension() {
     case extcode::immediate: do_immediate(); break;
     case extcode::language: do_language(); break;
     default:
-      if (curchr > extcode::language && curchr <= extcode::last) not_yet_built("PDF extension commands");
+      if (curchr > extcode::language && curchr <= extcode::last) {
+        pdfextension();
+        return;
+      }
       zconfusion(txt::ext_confusion);
   }
 }

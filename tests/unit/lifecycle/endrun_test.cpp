@@ -18,6 +18,11 @@
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/output/endrun.h"
+#include "engine/output/pdf/document.h"
+#include "engine/output/pdf/objects.h"
+#include "engine/output/pdf/pdfship.h"
+#include "engine/output/pdf/stream.h"
+#include "engine/core/lifecycle/sizes.h"
 #include "engine/output/shipout.h"
 #include "frame/options.h"
 #include "fixtures/main_fixture.h"
@@ -117,7 +122,6 @@ TEST_F(FinalCleanup, TheFormatCommandWritesOnlyInIniMode) {
 std::vector<std::string> calls;
 endrun_counts counts{7, 0, 0};
 endrun_counts recorded_counts() { return counts; }
-void pdf_finished() { calls.push_back("pdf"); }
 void editor_called() { calls.push_back("edit"); }
 
 class EndRun : public ::testing::Test {
@@ -135,7 +139,6 @@ class EndRun : public ::testing::Test {
     counts = {7, 0, 0};
     endrunhooks = default_endrun_hooks();
     endrunhooks.counts = recorded_counts;
-    endrunhooks.finishpdf = pdf_finished;
     endrunhooks.calledit = editor_called;
   }
   void TearDown() override {
@@ -242,7 +245,6 @@ TEST_F(EndRun, TheOutputFormatAndThePagesChooseTheEnding) {
       {0, 0, hist::spotless, {}, "No pages were written."},
       {0, 0, hist::fatal_error_stop, {}, "No pages were written."},
       {1, 0, hist::spotless, {}, "No pages were written."},
-      {1, 3, hist::spotless, {"pdf"}, ""},
       {1, 3, hist::fatal_error_stop, {},
        "! A fatal error stopped the run; the PDF file is left unfinished."},
   };
@@ -275,16 +277,24 @@ TEST_F(EndRun, TheEditorStartsOnlyWhenSomeoneAskedAndCanAnswer) {
   EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
-  // The PDF ending is not built yet: the stop it makes exits at once, and
-  // its report must still be in the transcript file afterwards.
-  fixedoutput = 1;
-  totalpages = 1;
-  endrunhooks.finishpdf = default_endrun_hooks().finishpdf;
+TEST_F(EndRun, AStopDuringThePdfFinishLeavesTheFileUnfinishedAndSaysSo) {
+  // The object table fills while the catalog is made: the capacity report,
+  // then the unfinished-file notice, once, and a complete transcript.
   EXPECT_EXIT(
       {
         errhooks.endofrun = closefilesandterminate;
         close_transcript_at_exit_once();
+        objtabsize = 4;
+        allocate_pdf_objects();
+        pdffile = std::tmpfile();
+        pdffilename = make_str("t.pdf");
+        zpdfcreateobj(objkind::page, 1);
+        obj_aux(1) = 1;
+        zpdfcreateobj(objkind::pages, 6);
+        pdflastpages = 2;
+        objptr = objtabsize;
+        fixedoutput = 1;
+        totalpages = 1;
         zprint('y');
         closefilesandterminate();
       },
@@ -292,7 +302,10 @@ TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
   std::fclose(logfile);
   logopened = false;
   const std::string t = closed_transcript();
-  EXPECT_EQ(t, "y\n! Internal error (not yet built: PDF finish).\n") << t;
+  EXPECT_NE(t.find("y\n! Engine table full [PDF object table size=4]."), std::string::npos) << t;
+  const size_t notice = t.find("! A fatal error stopped the run; the PDF file is left unfinished.");
+  EXPECT_NE(notice, std::string::npos) << t;
+  EXPECT_EQ(t.find("fatal error stopped", notice + 10), std::string::npos) << t;
 }
 
 
