@@ -1,6 +1,7 @@
 // The finish of the PDF document: dangling pages and destinations, the page
 // tree, the name tree, catalog, information, cross-reference table, trailer.
 #include "engine/output/pdf/document.h"
+#include "libpdf/writefont.h"
 
 #include <cassert>
 
@@ -277,7 +278,7 @@ void pdf_finish_document() {
   headtab[objkind::page] = reverse_list(headtab[objkind::page]);
   headtab[objkind::pages] = reverse_list(headtab[objkind::pages]);
   for (integer k = headtab[objkind::dest]; k != 0; k = obj_link(k)) zpdffixdest(k);
-  if (headtab[objkind::font] != 0) not_yet_built("dopdffont (PDF font resources)");
+  pdf_write_fonts();
   write_page_tree();
   integer names = 0;
   if (pdfdestnamesptr > 0) {

@@ -14,7 +14,9 @@
 #include "engine/output/pdf/toktext.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/config.h"
+#include "libpdf/writefont.h"
 #include "libpdf/output.h"
 #include "pool_strings.h"
 
@@ -59,7 +61,17 @@ struct pdf_backend {
   static void sync_v() {}
   static position save_position() { return {}; }
   static void restore_position(position) {}
-  static void character(pointer) { not_yet_built("PDF font resources (characters in PDF pages)"); }
+  static void character(pointer p) {
+    const integer f = ::font(p);
+    const int c = ::character(p);
+    const fontinfoword ci = zeffectivecharinfo(f, c);
+    if (!charexists(ci)) [[unlikely]] return;
+    const scaled w = charwidth(f, ci);
+    pdfbeginstring(f, fontsize[f]);
+    zpdfprintchar(pdf_char_owner(f), c);
+    pdf_add_char_width(w, fontsize[f]);
+    curh += w;
+  }
   static void characters_done() {}
   static void set_rule(scaled ht, scaled wd) { zpdfsetrule(curh, curv, wd, ht); }
   static void put_rule(scaled ht, scaled wd) { zpdfsetrule(curh, curv, wd, ht); }
@@ -102,6 +114,7 @@ void write_resources(integer resources) {
   zpdfbegindict(resources);
   if (toks_par(tokpar::pdf_page_resources) != null)
     pdf_print_toks_ln(toks_par(tokpar::pdf_page_resources));
+  pdf_write_font_resources();
   zpdfprint(txt::pdf_procset);
   pdfout(']');
   pdfout('\n');

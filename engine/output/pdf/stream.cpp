@@ -1,5 +1,7 @@
 // The PDF file, streams, real numbers and the content-stream writers.
 #include "engine/output/pdf/stream.h"
+#include "engine/typesetter/fonts/fonts.h"
+#include "libpdf/writefont.h"
 
 #include <cstdlib>
 
@@ -197,7 +199,16 @@ void pdf_add_char_width(scaled w, scaled fontsize) {
   pdfh += scaledout;
 }
 
-void pdfsetfont(integer) { not_yet_built("pdfsetfont (PDF font resources)"); }
+void pdfsetfont(integer f) {
+  const integer o = pdf_font_owner(f);
+  pdf_page_uses_font(o);
+  pdf_print_font_name(o);
+  pdfout(' ');
+  zpdfprintbp(fontsize[f]);
+  zpdfprint(txt::pdf_tf);
+  pdff = f;
+  pdffontchanged = true;
+}
 
 void pdfbeginstring(integer f, scaled fontsize) {
   pdfbegintext();

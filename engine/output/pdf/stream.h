@@ -64,8 +64,8 @@ void pdfendtext();
 // Opens or continues the kerning array for a character of font f at curh,
 // curv: a text move when the line changes, a kern for a horizontal gap.
 void pdfbeginstring(integer f, scaled fontsize);
-// Selects font f in the text object (font resources are not built yet:
-// it stops loudly).
+// Selects font f in the text object at its size ("/Fn size Tf") and adds
+// its owner to the page's font resources.
 void pdfsetfont(integer f);
 void pdfendstring();
 void zpdfmoveto(integer v, scaled vout);
