@@ -182,6 +182,17 @@ def pdf_expectations(pdf_path, tmpdir):
     return PDF_DATE.sub("/CreationDate {date}", normalised), readers.replace(tmpdir, "{tmp}")
 
 
+def text_expectations(pdf_path, tmpdir):
+    """What the text readers make of a PDF file: the fonts pdffonts lists,
+    the text pdftotext extracts and what pdftoppm says while rendering the
+    pages (nothing, when they render cleanly)."""
+    text = "pdffonts:\n" + run_reader(["pdffonts", pdf_path])
+    text += "pdftotext:\n" + run_reader(["pdftotext", "-layout", pdf_path, "-"])
+    text += "pdftoppm:\n" + run_reader(["pdftoppm", "-r", "20", "-png", pdf_path,
+                                        os.path.join(tmpdir, "render")])
+    return text.replace(tmpdir, "{tmp}")
+
+
 def compare(label, expected, actual, expected_path):
     if expected == actual:
         return True
@@ -235,6 +246,8 @@ def main():
         pdf_path = os.path.join(tmpdir, job + ".pdf")
         if os.path.exists(pdf_path) and (case.read("pdfdump") is not None or case.read("readers") is not None):
             actual["pdfdump"], actual["readers"] = pdf_expectations(pdf_path, tmpdir)
+        if os.path.exists(pdf_path) and case.read("text") is not None:
+            actual["text"] = text_expectations(pdf_path, tmpdir)
         if status is None:
             print("FAIL: %s timed out after %g s" % (case.program, opts.timeout))
             print(actual["err"], end="")
@@ -281,12 +294,12 @@ def check(case, status, actual):
         ok = False
     ok &= compare("stdout", case.read("out") or "", actual["out"], case.file("out"))
     for kind, label in (("err", "stderr"), ("log", "transcript"), ("pdfdump", "PDF file"),
-                        ("readers", "readers' verdicts")):
+                        ("readers", "readers' verdicts"), ("text", "text readers' output")):
         expected = case.read(kind)
         if expected is None:
             continue
         if kind not in actual:
-            print("--- no %s was written for %s" % ("PDF file" if kind in ("pdfdump", "readers")
+            print("--- no %s was written for %s" % ("PDF file" if kind in ("pdfdump", "readers", "text")
                                                else "transcript", os.path.basename(case.file(kind))))
             ok = False
             continue
@@ -303,13 +316,13 @@ def update(case, status, actual):
     status_path = case.file("status")
     if status != 0 or os.path.exists(status_path):
         write_expectation(status_path, "%d\n" % status)
-    for kind in ("err", "log", "dvidump", "pdfdump", "readers"):
+    for kind in ("err", "log", "dvidump", "pdfdump", "readers", "text"):
         if not os.path.exists(case.file(kind)):
             continue
         if kind in actual:
             write_expectation(case.file(kind), actual[kind])
         else:
-            what = {"dvidump": "DVI file", "pdfdump": "PDF file", "readers": "PDF file"}.get(kind, "transcript")
+            what = {"dvidump": "DVI file", "pdfdump": "PDF file", "readers": "PDF file", "text": "PDF file"}.get(kind, "transcript")
             print("no %s was written; %s left as it was" % (what, os.path.relpath(case.file(kind))))
     print("check the rewritten files by hand before committing them")
     return 0

@@ -16,6 +16,8 @@ a count is given); in both names `{ext}` stands for the format extension
 of the sequence's program and `{otherext}` for the other program's. Each line of STEP.mask is a regular expression; what it
 matches in the step's output and transcript becomes `{masked}` (for
 figures that change whenever the build's texts or vocabulary grow).
+A step's PDF file is compared like a case's (STEP.pdfdump, STEP.readers,
+STEP.text).
 
 Usage: sequence.py --program PATH --sequence FOLDER [--update] [--keep]
 """
@@ -115,6 +117,13 @@ def main():
                 with open(log_path, "rb") as f:
                     actual["log"] = mask_step(driver.mask(f.read().decode("latin-1"), tmpdir, bindir, (), name), masks)
                 os.rename(log_path, log_path + ".seen")  # a later step of the same job starts afresh
+            pdf_path = os.path.join(tmpdir, job + ".pdf")
+            if os.path.exists(pdf_path):
+                if case.read("pdfdump") is not None or case.read("readers") is not None:
+                    actual["pdfdump"], actual["readers"] = driver.pdf_expectations(pdf_path, tmpdir)
+                if case.read("text") is not None:
+                    actual["text"] = driver.text_expectations(pdf_path, tmpdir)
+                os.rename(pdf_path, pdf_path + ".seen")
             if status is None:
                 print("FAIL: %s timed out in step %s" % (name, step))
                 return 1
