@@ -36,6 +36,7 @@
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "frame/fileio.h"
+#include "libpdf/writefont.h"
 #include "pool_strings.h"
 
 FILE* readfile[16] = {};
@@ -302,9 +303,10 @@ void scan_conversion_operand(int32_t c) {
     case conv::pdf_font_name:
     case conv::pdf_font_objnum:
       scanfontident();
-      // The PDF font objects (resource names, object numbers) come with
-      // the PDF back end.
-      not_yet_built("PDF font objects (pdffontlabel, pdffontobject)");
+      // The owner of the font's PDF object, made now if need be (in a DVI
+      // run too: the object is then simply never written).
+      curval = pdf_font_owner(curval);
+      break;
     case conv::job_name:
       if (jobname == 0) openlogfile();
       break;
@@ -332,6 +334,12 @@ void print_conversion(int32_t c) {
       break;
     case conv::font_name:
       printfontnameandsize(curval);
+      break;
+    case conv::pdf_font_name:
+      zprintint(curval);
+      break;
+    case conv::pdf_font_objnum:
+      zprintint(pdffontnum[curval]);
       break;
     case conv::job_name:
       zprint(jobname);
