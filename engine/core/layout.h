@@ -298,3 +298,9 @@ constexpr int32_t dimen_limit = 1073741823;   // dimensions and glue components
 constexpr int32_t min_line_words = 2;         // a pseudo-file line node: size word and one word
 constexpr int32_t pseudo_shown_mark_column = 3;  // the opening mark needs this room on the line
 }  // namespace layout::expr
+
+// ---------------------------------------------------------------------------
+// Numbers packaging names (pack): the report thresholds.
+namespace layout::intpar {
+constexpr int32_t hbadness = 26, vbadness = 27;  // badness above which a box is reported
+}  // namespace layout::intpar

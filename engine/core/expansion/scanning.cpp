@@ -36,6 +36,7 @@
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
 
 integer curval = 0;
@@ -1074,11 +1075,9 @@ scaled null_font_param(integer f, integer) {
 [[noreturn]] integer stop_pagelast(int32_t) { not_yet_built("lastpenalty"); }
 [[noreturn]] scaled stop_pagedimen(int32_t) { not_yet_built("pagesofar"); }
 [[noreturn]] integer stop_pageint(int32_t) { not_yet_built("deadcycles"); }
-[[noreturn]] integer stop_badness() { not_yet_built("lastbadness"); }
+integer packed_badness() { return lastbadness; }
 [[noreturn]] integer stop_pdflast(int32_t) { not_yet_built("pdflastobj"); }
 [[noreturn]] void stop_expr(uint8_t) { not_yet_built("zscanexpr"); }
-[[noreturn]] bool stop_removeenddir() { not_yet_built("removeendM"); }
-[[noreturn]] void stop_restoreenddir() { not_yet_built("insertendM"); }
 }  // namespace
 
 scanning_hooks default_scanning_hooks() {
@@ -1092,11 +1091,11 @@ scanning_hooks default_scanning_hooks() {
   h.pagelast = stop_pagelast;
   h.pagedimen = stop_pagedimen;
   h.pageinteger = stop_pageint;
-  h.lastbadness = stop_badness;
+  h.lastbadness = packed_badness;
   h.pdflastvalue = stop_pdflast;
   h.scanexpr = stop_expr;
-  h.removeenddir = stop_removeenddir;
-  h.restoreenddir = stop_restoreenddir;
+  h.removeenddir = removeendM;
+  h.restoreenddir = insertendM;
   return h;
 }
 

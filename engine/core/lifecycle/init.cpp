@@ -32,6 +32,8 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -52,9 +54,10 @@ void initialize_every_run() {
   initialize_toklists();
   initialize_conditionals();  // no conditional open, the read streams closed
   // pending: output state (DVI buffer, page counts), PDF buffer and objects
-  // pending: packaging and alignment pointers
+  initialize_pack();           // nothing collected, no badness
+  // pending: alignment pointers
   // pending: hyphenation exceptions
-  initialize_maincontrol();   // main-loop and paragraph state
+  initialize_lists();         // the character loop's flags, no block in construction
   initialize_assign();
   initialize_modeind();       // read streams closed
   // pending: write streams closed

@@ -14,6 +14,7 @@
 // assignment and hyphenation data belong to modules built later and stop
 // loudly here.
 #include "engine/typesetter/control/assign.h"
+#include "engine/typesetter/lists/lists.h"
 
 #include <cstdint>
 
@@ -455,9 +456,8 @@ void assign_box(int32_t a) {
   const integer n = (is_global(a) ? layout::global_box_flag : layout::box_flag) + curval;
   scanoptionalequals();
   if (setboxallowed) {
-    // The box context n goes to the box scanner of list building.
-    static_cast<void>(n);
-    not_yet_built("zscanbox");
+    zscanbox(n);
+    return;
   }
   printerr(txt::asg_improper);
   zprintesc(txt::prim_setblock);

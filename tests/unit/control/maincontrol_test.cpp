@@ -149,9 +149,6 @@ pointer spec(scaled w, scaled st, scaled sh) {
   setshrink(p, sh);
   return p;
 }
-pointer font_glue = null;
-pointer the_font_glue(integer) { return font_glue; }
-scaled one_point_extra(integer, integer n) { return n == layout::mainloop::extra_space ? 65536 : 0; }
 
 TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   struct space_case {
@@ -168,9 +165,10 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   };
   for (const space_case& c : cases) {
     SetUp();
-    scanninghooks.fontparam = one_point_extra;
-    font_glue = spec(4 * 65536, 2 * 65536, 65536);
-    mainhooks.fontspaceglue = the_font_glue;
+    // The null font's extra space is 1pt and its glue is already made.
+    fontinfo[paramindex(fontlayout::extra_space_code, fontlayout::null_font)].setsc(65536);
+    const pointer font_glue = spec(4 * 65536, 2 * 65536, 65536);
+    fontglue[fontlayout::null_font] = font_glue;
     if (c.xspace_given) {
       setequiv(layout::glue_par_loc(layout::gluepar::xspace_skip), spec(5 * 65536, 0, 0));
     }
@@ -190,7 +188,6 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
       EXPECT_EQ(gluerefcount(g), null);  // the node's own copy
     }
     EXPECT_EQ(specwidth(font_glue), 4 * 65536);  // the font's glue is left alone
-    scanninghooks = default_scanning_hooks();
   }
 }
 
@@ -214,10 +211,11 @@ TEST_P(PendingHandler, StopsWithTheInternalErrorNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
-                         ::testing::Values(pending_case{"a\\endrun\n", "znewgraf"},
-                                           pending_case{"\\vgap 1pt\\endrun\n", "appendglue"},
-                                           pending_case{"\\hblock{}\\endrun\n", "zbeginbox"},
-                                           pending_case{"\\emitpage\\endrun\n", "zscanbox"}));
+                         ::testing::Values(pending_case{"a\\endrun\n", "buildpage"},
+                                           pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
+                                           pending_case{"\\setblock1\\vblock{\\flushpara\\hblock{}\\endpara}\n",
+                                                        "zlinebreak"},
+                                           pending_case{"\\emitpage\\hblock{}\\endrun\n", "zshipout"}));
 
 // ---------------------------------------------------------------------------
 // Group ends and recovery.
