@@ -252,7 +252,6 @@ constexpr int32_t convert_mod(int32_t halvune_mod) {
 namespace layout::mainloop {
 constexpr int32_t looseness = 19;            // integer parameter: lines added to the best paragraph
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
-constexpr int32_t extra_space = 7;           // font parameter: extra space after a sentence
 }  // namespace layout::mainloop
 
 // The penalty arrays of the extended mode (entries of penalty_arrays_base).

@@ -34,11 +34,6 @@ void zpdffixdest(integer k);
 // What the end of the run reads from modules built later
 // (default_endrun_hooks). The defaults describe a run in which no page,
 // font, hyphenation exception or write stream exists yet.
-struct endrun_counts {
-  integer fmemptr;    // words of font memory in use (7: the null font's)
-  integer fontptr;    // the last font loaded (0: only the null font)
-  integer hyphcount;  // hyphenation exceptions stored
-};
 struct endrun_hooks {
   // Closes every open write stream. Default: nothing (none can be open).
   void (*closewritestreams)();
@@ -46,9 +41,8 @@ struct endrun_hooks {
   // pages shipped. Defaults: 0 and 0.
   integer (*fixedoutput)();
   integer (*totalpages)();
-  // Font and hyphenation counts for the statistics. Default: the values
-  // of a run without fonts and exceptions.
-  endrun_counts (*counts)();
+  // Hyphenation exceptions stored, for the statistics. Default: 0.
+  integer (*hyphcount)();
   // DVI: ends the pages of a ship-out the run stopped inside. Default:
   // nothing (no ship-out can be in progress).
   void (*closedvipages)();

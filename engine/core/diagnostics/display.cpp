@@ -595,13 +595,6 @@ void short_display_node(integer& p) {
 display_hooks displayhooks = default_display_hooks();
 
 namespace {
-font_view identifier_font_view(int32_t f) {
-  font_view v;
-  v.name = (f >= 0 && f <= fontmax) ? hashtext(font_id_base + f) : empty_string;
-  v.size = 0;
-  v.dsize = 0;
-  return v;
-}
 [[noreturn]] raw_object_view no_raw_object(integer) { not_yet_built("the raw object record"); }
 [[noreturn]] object_size no_object_size(quarterword, integer) { not_yet_built("the form and image records"); }
 [[noreturn]] void no_bad_action() { not_yet_built("zpdferror"); }
@@ -609,7 +602,6 @@ font_view identifier_font_view(int32_t f) {
 
 display_hooks default_display_hooks() {
   display_hooks h;
-  h.fontview = identifier_font_view;
   h.rawobject = no_raw_object;
   h.objectsize = no_object_size;
   h.badaction = no_bad_action;

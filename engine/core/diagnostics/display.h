@@ -53,11 +53,6 @@ void zprintskipparam(integer n);
 
 // ---------------------------------------------------------------------------
 // What the displays read from modules built later (default_display_hooks).
-struct font_view {
-  strnumber name;  // file name of the font as given
-  scaled size;     // size it was loaded at
-  scaled dsize;    // its design size
-};
 struct raw_object_view {
   bool isstream;        // the object is a stream
   pointer streamattr;   // its extra stream entries (token list with count node) or null
@@ -68,9 +63,6 @@ struct object_size {
   scaled width, height, depth;
 };
 struct display_hooks {
-  // Font f's name, size and design size (font metrics). Default: the
-  // identifier's text as name, sizes 0 (only the null font exists).
-  font_view (*fontview)(int32_t f);
   // The record of raw object n (PDF object table). Default: stops loudly.
   raw_object_view (*rawobject)(integer objnum);
   // The box of form (kind = whatsitkind::refxform) or image object n.

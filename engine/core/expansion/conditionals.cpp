@@ -31,6 +31,7 @@
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/tables/sparse.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 pointer condptr = null;
@@ -186,7 +187,7 @@ bool test_font_char() {
   scanfontident();
   const integer f = curval;
   scancharnum();
-  return expandhooks.fontcharexists(f, curval);
+  return curval >= fontbc[f] && curval <= fontec[f] && charexists(charinfo(f, curval));
 }
 
 bool test_name_defined() {

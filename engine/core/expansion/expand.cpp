@@ -597,14 +597,12 @@ void initialize_expand() {
 namespace {
 [[noreturn]] void stop_pseudostart() { not_yet_built("pseudostart"); }
 [[noreturn]] void stop_ifwarning() { not_yet_built("ifwarning"); }
-[[noreturn]] bool stop_fontcharexists(integer, integer) { not_yet_built("font character test"); }
 }  // namespace
 
 expand_hooks default_expand_hooks() {
   expand_hooks h;
   h.pseudostart = stop_pseudostart;
   h.ifwarning = stop_ifwarning;
-  h.fontcharexists = stop_fontcharexists;
   return h;
 }
 

@@ -86,8 +86,6 @@ struct expand_hooks {
   // The conditional being closed began before the current file did: the
   // nesting warning (ifwarning).
   void (*ifwarning)();
-  // Character c exists in font f (after character substitution).
-  bool (*fontcharexists)(integer f, integer c);
 };
 extern expand_hooks expandhooks;
 expand_hooks default_expand_hooks();

@@ -37,6 +37,7 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/pack/pack.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
 integer curval = 0;
@@ -337,6 +338,19 @@ integer glue_component(int32_t code) {
   return v;
 }
 
+// Codes 22..25: width (0), height (1), depth (2) or italic correction (3)
+// of character c in font f, after substitution; 0 outside f's range.
+scaled glyph_dimension(internalfont f, integer c, int32_t which) {
+  if (c < fontbc[f] || c > fontec[f]) return 0;
+  const fontinfoword ci = charinfo(f, c);
+  switch (which) {
+    case 0: return charwidth(f, ci);
+    case 1: return charheight(f, heightdepth(ci));
+    case 2: return chardepth(f, heightdepth(ci));
+    default: return charitalic(f, ci);
+  }
+}
+
 // Command 70. Returns true when the value is complete (codes 31..36, whose
 // results carry their own reference).
 bool fetch_last_item(uint8_t level, bool negative, halfword m) {
@@ -366,7 +380,7 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
         scanfontident();
         const integer f = curval;
         scancharnum();
-        curval = scanninghooks.chardimension(f, curval, code - item::char_wd);
+        curval = glyph_dimension(f, curval, code - item::char_wd);
       } else if (code <= item::shape_dimen) {
         curval = shape_value(code);
       } else {
@@ -859,9 +873,9 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
         backinput();
         if (mu) goto math_units;
         if (zscankeyword(txt::kw_quad))
-          unit = scanninghooks.fontparam(curfont(), 6);
+          unit = quad(curfont());
         else if (zscankeyword(txt::kw_xheight))
-          unit = scanninghooks.fontparam(curfont(), 5);
+          unit = xheight(curfont());
         else
           goto physical_units;
         scan_optional_space();
@@ -988,11 +1002,12 @@ void zscansomethinginternal(uint8_t level, bool negative) {
     case cmd::math_given: scanned_result(m, int_val); break;
     case cmd::assign_font_dimen:
       zfindfontdimen(false);
-      scanned_result(scanninghooks.fontdimenvalue(curval), dimen_val);
+      fontinfo[fmemptr].setsc(0);  // a missing parameter reads 0
+      scanned_result(fontinfo[curval].sc(), dimen_val);
       break;
     case cmd::assign_font_int:
       scanfontident();
-      scanned_result(scanninghooks.fontinteger(curval, m), int_val);
+      scanned_result(m == 0 ? hyphenchar[curval] : skewchar[curval], int_val);
       break;
     case cmd::register_: fetch_register_command(m); break;
     case cmd::last_item:
@@ -1030,7 +1045,7 @@ void zfindfontdimen(bool writing) {
   scanint();
   const integer n = curval;
   scanfontident();
-  curval = scanninghooks.fontdimenindex(writing, n, curval);
+  curval = fontdimenindex(writing, n, curval);
 }
 
 pointer scanrulespec() {
@@ -1062,16 +1077,6 @@ pointer scanrulespec() {
 
 namespace {
 [[noreturn]] pointer stop_sparse(int32_t, integer) { not_yet_built("zfindsaelement"); }
-// The null font has seven parameters, all zero, until a font module can
-// change them; any other font needs the font module.
-scaled null_font_param(integer f, integer) {
-  if (f != 0) not_yet_built("fontinfo");
-  return 0;
-}
-[[noreturn]] integer stop_font_dimen(bool, integer, integer) { not_yet_built("zfindfontdimen"); }
-[[noreturn]] scaled stop_fontword(integer) { not_yet_built("fontinfo"); }
-[[noreturn]] integer stop_fontint(integer, int32_t) { not_yet_built("hyphenchar"); }
-[[noreturn]] scaled stop_chardimen(integer, integer, int32_t) { not_yet_built("charinfo"); }
 [[noreturn]] integer stop_pagelast(int32_t) { not_yet_built("lastpenalty"); }
 [[noreturn]] scaled stop_pagedimen(int32_t) { not_yet_built("pagesofar"); }
 [[noreturn]] integer stop_pageint(int32_t) { not_yet_built("deadcycles"); }
@@ -1083,11 +1088,6 @@ integer packed_badness() { return lastbadness; }
 scanning_hooks default_scanning_hooks() {
   scanning_hooks h;
   h.sparseregister = stop_sparse;
-  h.fontparam = null_font_param;
-  h.fontdimenindex = stop_font_dimen;
-  h.fontdimenvalue = stop_fontword;
-  h.fontinteger = stop_fontint;
-  h.chardimension = stop_chardimen;
   h.pagelast = stop_pagelast;
   h.pagedimen = stop_pagedimen;
   h.pageinteger = stop_pageint;

@@ -98,25 +98,11 @@ pointer scanrulespec();
 
 // ---------------------------------------------------------------------------
 // What the scanners need from modules built after them (default_scanning_hooks).
-// Fonts are font numbers, characters codes 0..255.
 struct scanning_hooks {
   // Sparse registers (extended mode): the leaf of kind k (0 integer,
   // 1 dimension, 2 glue, 3 math glue, 4 box, 5 token list) for register n,
   // or null when it does not exist. Never creates one.
   pointer (*sparseregister)(int32_t kind, integer n);
-  // Font parameter n of font f (n within the font's count).
-  scaled (*fontparam)(integer f, integer n);
-  // The rest of zfindfontdimen once n and f are scanned: the font-memory
-  // index (fmemptr, after the error, when there is no such parameter).
-  integer (*fontdimenindex)(bool writing, integer n, integer f);
-  // Reading a font parameter: clears the word at fmemptr, then the scaled
-  // value of font memory word k.
-  scaled (*fontdimenvalue)(integer k);
-  // The hyphen character (which 0) or skew character (which 1) of font f.
-  integer (*fontinteger)(integer f, int32_t which);
-  // Width (0), height (1), depth (2) or italic correction (3) of character
-  // c in font f after substitution; 0 outside the font's range.
-  scaled (*chardimension)(integer f, integer c, int32_t which);
   // The page builder's record of what left the outer vertical list: the
   // last penalty (0), kern (1), glue (2: a specification, or null when
   // there was none) and the last node kind (3).

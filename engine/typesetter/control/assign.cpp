@@ -35,6 +35,7 @@
 #include "engine/core/expansion/toklists.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "frame/options.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
@@ -517,8 +518,8 @@ bool perform_assignment(int32_t a, halfword j) {
     case cmd::set_box_dimen: alterboxdimen(); break;
     case cmd::set_shape: assign_shape(a); break;
     case cmd::hyph_data: return hyphenation_data();
-    case cmd::assign_font_dimen: not_yet_built("font parameter assignment (zfindfontdimen)");
-    case cmd::assign_font_int: not_yet_built("hyphen and skew character assignment");
+    case cmd::assign_font_dimen: assignfontdimen(); break;
+    case cmd::assign_font_int: assignfontint(); break;
     case cmd::def_font: znewfont(a); break;
     case cmd::set_interaction: newinteraction(); break;
     default: zconfusion(txt::asg_confusion);
@@ -817,8 +818,6 @@ void alterboxdimen() {
   zscandimen(false, false, false);
   if (b != null) setwordint(b + c, curval);
 }
-
-void znewfont(int32_t) { not_yet_built("znewfont (font definition)"); }
 
 void newinteraction() {
   println();

@@ -32,6 +32,7 @@
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "engine/typesetter/paragraph/linebreak.h"
 #include "pool_strings.h"
 

@@ -23,7 +23,7 @@
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/text/print.h"
-#include "engine/typesetter/lists/interim_fonts.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "engine/typesetter/lists/lists.h"
 #include "pool_strings.h"
 

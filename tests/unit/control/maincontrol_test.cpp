@@ -12,6 +12,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 #include "fixtures/main_fixture.h"
 

@@ -16,6 +16,7 @@
 #include "engine/core/tables/primitives.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
+#include "engine/typesetter/fonts/fonts.h"
 
 namespace {
 
@@ -195,9 +196,11 @@ TEST_F(Tracing, MacroPrefixesInOrder) {
 }
 
 TEST_F(Tracing, FontSelectionShowsTheSizeOnlyWhenItDiffers) {
-  displayhooks.fontview = [](int32_t f) -> font_view {
-    return {txt::prim_idle, f == 1 ? 12 * pt : 10 * pt, 10 * pt};
-  };
+  for (internalfont f : {1, 2}) {
+    fontname[f] = static_cast<uint16_t>(txt::prim_idle);
+    fontsize[f] = f == 1 ? 12 * pt : 10 * pt;
+    fontdsize[f] = 10 * pt;
+  }
   EXPECT_EQ(cmdchr(cmd::set_font, 1), "font selection idle at 12.0pt");
   EXPECT_EQ(cmdchr(cmd::set_font, 2), "font selection idle");
 }

@@ -18,6 +18,7 @@
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/output/endrun.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "frame/options.h"
 #include "fixtures/main_fixture.h"
 #include "pool_strings.h"
@@ -135,10 +136,10 @@ TEST_F(FinalCleanup, TheFormatCommandWritesOnlyInIniMode) {
 std::vector<std::string> calls;
 integer pages = 0;
 integer format_choice = 0;
-endrun_counts counts{7, 0, 0};
+integer exceptions = 0;
 integer recorded_pages() { return pages; }
 integer recorded_format() { return format_choice; }
-endrun_counts recorded_counts() { return counts; }
+integer recorded_exceptions() { return exceptions; }
 void pdf_finished() { calls.push_back("pdf"); }
 void dvi_finished() { calls.push_back("dvi"); }
 void dvi_pages_closed() { calls.push_back("dvi pages"); }
@@ -158,11 +159,11 @@ class EndRun : public ::testing::Test {
     calls.clear();
     pages = 0;
     format_choice = 0;
-    counts = {7, 0, 0};
+    exceptions = 0;
     endrunhooks = default_endrun_hooks();
     endrunhooks.totalpages = recorded_pages;
     endrunhooks.fixedoutput = recorded_format;
-    endrunhooks.counts = recorded_counts;
+    endrunhooks.hyphcount = recorded_exceptions;
     endrunhooks.finishpdf = pdf_finished;
     endrunhooks.finishdvi = dvi_finished;
     endrunhooks.closedvipages = dvi_pages_closed;
@@ -247,7 +248,9 @@ TEST_F(EndRun, TheStatisticsHaveTheirFixedForm) {
 TEST_F(EndRun, TheStatisticsUsePluralsExceptForOne) {
   set_int_par(layout::intpar::tracing_stats, 1);
   initstrptr = strptr - 2;
-  counts = {120, 1, 1};
+  fmemptr = 120;
+  fontptr = 1;
+  exceptions = 1;
   closefilesandterminate();
   const std::string t = closed_transcript();
   EXPECT_NE(t.find(" 2 strings out of "), std::string::npos) << t;
