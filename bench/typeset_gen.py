@@ -44,7 +44,8 @@ def preamble(font):
         "\\linelength=345pt \\indentwidth=15pt",
         "\\baselinegap=12pt plus 0pt minus 0pt",
         "\\firsttolerance=100 \\secondtolerance=200 \\linecost=10",
-        "\\fitnessdemerit=10000 \\paraendgap=0pt plus 1fil",
+        "\\fitnessdemerit=10000 \\paraendgap=0pt plus 1inf",
+        "\\hwarnbadness=1000 \\hwarnexcess=1pt",
         "",
     ])
 

@@ -88,6 +88,33 @@ TEST_F(LineBreak, SecondPassWhenTheFirstFindsNothing) {
   EXPECT_EQ(lines().size(), 3u);
 }
 
+// A negative first tolerance skips the first pass; a second pass that
+// finds nothing is followed by the emergency pass when there is emergency
+// stretch, which lets the second line through.
+TEST_F(LineBreak, PassesThatRun) {
+  struct Case { integer first, second; scaled stretch; bool firstpass, secondpass, emergencypass; };
+  const Case cases[] = {
+      {-1, 200, 0, false, false, false},  // the second pass, unannounced
+      {10, 20, 0, true, true, false},
+      {10, 20, 10 * pt, true, true, true},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    set_int_par(intpar::tracing_paragraphs, 1);
+    set_int_par(intpar::tolerance_first, c.first);
+    set_int_par(intpar::tolerance_second, c.second);
+    set_dimen_par(dimenpar::emergency_stretch, c.stretch);
+    paragraph(sample);
+    zlinebreak(false);
+    const std::string log = scanner_fixture::transcript();
+    EXPECT_EQ(log.find("@first pass") != std::string::npos, c.firstpass) << log;
+    EXPECT_EQ(log.find("@second pass") != std::string::npos, c.secondpass) << log;
+    EXPECT_EQ(log.find("@emergency pass") != std::string::npos, c.emergencypass) << log;
+    EXPECT_GE(lines().size(), 2u);
+    EXPECT_TRUE(memory_sound());
+  }
+}
+
 TEST_F(LineBreak, LoosenessMinusOneShrinksTheLastFullLine) {
   set_int_par(mainloop::looseness, -1);
   paragraph(sample);
