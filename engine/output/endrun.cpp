@@ -4,7 +4,7 @@
 // terminal when only the terminal still listens), the editor started when
 // the user asked for it.
 //
-// Owns endrunhooks. Reads the usage counters of the pool, main memory, the
+// Owns endrunhooks (end-of-run seams). Reads the usage counters of the pool, main memory, the
 // hash and the stacks, the size variables, history, interaction, the edit
 // request; writes logfile, logopened and selector.
 // The statistics use fixed C texts (they bypass the print routines, as the
@@ -30,6 +30,7 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/hyphenation/stubs.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
@@ -37,11 +38,11 @@ using namespace layout;
 
 namespace {
 
-// Default hooks: a run in which nothing has been shipped or opened.
+// Default seams: a run in which nothing has been shipped or opened.
 void no_write_streams() {}
 integer no_output_format() { return 0; }
 integer no_pages() { return 0; }
-integer no_exceptions() { return 0; }
+endrun_counts counts_without_fonts() { return {7, 0, 0}; }
 void no_dvi_pages_open() {}
 void finish_pdf_pending() { not_yet_built("PDF finish"); }
 void finish_dvi_pending() { not_yet_built("DVI postamble"); }
@@ -51,7 +52,7 @@ void call_editor_pending() { not_yet_built("calledit"); }
 bool pool_ready() { return strstart != nullptr && strptr >= txt::first_unused; }
 
 void write_statistics(FILE* f) {
-  const integer hyphcount = endrunhooks.hyphcount();
+  const endrun_counts c = endrunhooks.counts();
   std::fprintf(f, "%c\n", ' ');
   std::fprintf(f, "%s%s\n", "Here is how much of Vyk's memory", " you used:");
   std::fprintf(f, "%c%ld%s", ' ', static_cast<long>(strptr - initstrptr), " string");
@@ -64,13 +65,13 @@ void write_statistics(FILE* f) {
   std::fprintf(f, "%c%ld%s%ld%c%ld\n", ' ', static_cast<long>(cscount),
                " multiletter control sequences out of ", static_cast<long>(hash_size), '+',
                static_cast<long>(hashextra));
-  std::fprintf(f, "%c%ld%s%ld%s", ' ', static_cast<long>(fmemptr), " words of font info for ",
-               static_cast<long>(fontptr), " font");
-  if (fontptr != 1) std::fprintf(f, "%c", 's');
+  std::fprintf(f, "%c%ld%s%ld%s", ' ', static_cast<long>(c.fmemptr), " words of font info for ",
+               static_cast<long>(c.fontptr), " font");
+  if (c.fontptr != 1) std::fprintf(f, "%c", 's');
   std::fprintf(f, "%s%ld%s%ld\n", ", out of ", static_cast<long>(fontmemsize), " for ",
                static_cast<long>(fontmax));
-  std::fprintf(f, "%c%ld%s", ' ', static_cast<long>(hyphcount), " hyphenation exception");
-  if (hyphcount != 1) std::fprintf(f, "%c", 's');
+  std::fprintf(f, "%c%ld%s", ' ', static_cast<long>(c.hyphcount), " hyphenation exception");
+  if (c.hyphcount != 1) std::fprintf(f, "%c", 's');
   std::fprintf(f, "%s%ld\n", " out of ", static_cast<long>(hyphsize));
   std::fprintf(f, "%c%ld%s%ld%s%ld%s%ld%s%ld%s%ld%s%ld%s%ld%s%ld%s%ld%c\n", ' ',
                static_cast<long>(maxinstack), "i,", static_cast<long>(maxneststack), "n,",
@@ -133,7 +134,7 @@ endrun_hooks default_endrun_hooks() {
   h.closewritestreams = no_write_streams;
   h.fixedoutput = no_output_format;
   h.totalpages = no_pages;
-  h.hyphcount = no_exceptions;
+  h.counts = counts_without_fonts;
   h.closedvipages = no_dvi_pages_open;
   h.finishpdf = finish_pdf_pending;
   h.finishdvi = finish_dvi_pending;
@@ -177,9 +178,10 @@ void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
 
 void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
-void connect_endrun_hooks() {
+endrun_counts run_counts() { return {fmemptr, fontptr, hyphexceptioncount()}; }
+
+void close_transcript_at_exit_once() {
   static bool registered = false;
-  errhooks.endofrun = closefilesandterminate;
   if (!registered) {
     std::atexit(close_transcript_at_exit);
     registered = true;

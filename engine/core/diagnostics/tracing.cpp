@@ -799,23 +799,10 @@ void showcontext() {
 }
 
 // ---------------------------------------------------------------------------
-// Start values and hooks.
+// Start values.
 
 void initialize_tracing() {
   shownmode = 0;
   oldsetting = 0;
 }
 
-void connect_tracing_hooks() {
-  errhooks.showcontext = showcontext;
-  scannerhooks.runaway = runaway;
-  scannerhooks.printcmdchr = zprintcmdchr;
-  scannerhooks.tokenshow = ztokenshow;
-  scannerhooks.begindiagnostic = begindiagnostic;
-  scannerhooks.enddiagnostic = zenddiagnostic;
-  savehooks.begindiagnostic = begindiagnostic;
-  savehooks.enddiagnostic = zenddiagnostic;
-  savehooks.showeqtb = zshoweqtb;
-  nesthooks.show_block = zshowbox;
-  showrunaway = runaway;
-}

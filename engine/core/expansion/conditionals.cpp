@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/input/pseudo.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/expansion/expand.h"
@@ -187,7 +188,7 @@ bool test_font_char() {
   scanfontident();
   const integer f = curval;
   scancharnum();
-  return curval >= fontbc[f] && curval <= fontec[f] && charexists(charinfo(f, curval));
+  return fontcharexists(f, curval);
 }
 
 bool test_name_defined() {
@@ -287,7 +288,7 @@ void zchangeiflimit(uint8_t l, pointer p) {
 
 void popcondition() {
   if constexpr (layout::extended) {
-    if (ifstack[inopen] == condptr) expandhooks.ifwarning();
+    if (ifstack[inopen] == condptr) ifwarning();
   }
   const pointer p = condptr;
   ifline = iflinefield(p);
@@ -372,12 +373,3 @@ void initialize_conditionals() {
   for (uint8_t& r : readopen) r = readstate::closed;
 }
 
-namespace {
-pointer current_condptr() { return condptr; }
-halfword current_curif() { return curif; }
-}  // namespace
-
-void connect_conditionals_hooks() {
-  scannerhooks.condptr = current_condptr;
-  scannerhooks.curif = current_curif;
-}

@@ -3,14 +3,14 @@
 // handler of (mode class, command code): a table of 3 x 101 entries, one
 // per pair, written as one row of three handlers per command code.
 //
-// Owns the character-loop globals and mainhooks (maincontrol.h).
+// Owns the character-loop globals (maincontrol.h).
 // Reads and writes the nest, the input stack, the current token, the save
 // stack (groups opened here), aftertoken (assign.h) and main memory.
 // Handlers of modules not built yet (fonts and the character loop, boxes,
 // glue, kerns, penalties, paragraphs, math, alignments, insertions, marks,
 // extensions) stop the run loudly, naming the missing routine. The page
-// builder's and list building's pieces that the loop needs while nothing
-// has reached the page are mainhooks, with working defaults.
+// builder's and the fonts' pieces that the loop needs are called directly;
+// until they exist they are the stubs in their folders (stubs.h).
 #include "engine/typesetter/control/maincontrol.h"
 
 #include <array>
@@ -35,6 +35,7 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/page/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -45,32 +46,6 @@ namespace {
 constexpr integer force_page_break = -(1 << 30);
 // Space factor of a normal space.
 constexpr halfword normal_space_factor = 1000;
-
-// ---------------------------------------------------------------------------
-// Default main hooks.
-bool page_has_nothing() { return link(pagehead()) == null; }
-integer no_dead_cycles() { return 0; }
-
-void build_page_while_empty() {
-  if (link(contribhead()) == null) return;
-  not_yet_built("buildpage");
-}
-
-}  // namespace
-
-main_hooks default_main_hooks() {
-  main_hooks h;
-  h.pageempty = page_has_nothing;
-  h.deadcycles = no_dead_cycles;
-  h.buildpage = build_page_while_empty;
-  return h;
-}
-
-main_hooks mainhooks = default_main_hooks();
-
-// ---------------------------------------------------------------------------
-// Shared helpers.
-namespace {
 
 void tailappend(pointer p) {
   setlink(tail(), p);
@@ -108,7 +83,7 @@ bool privileged() {
 
 bool itsallover() {
   if (!privileged()) return false;
-  if (mainhooks.pageempty() && head() == tail() && mainhooks.deadcycles() == 0) return true;
+  if (pageempty() && head() == tail() && deadcycles() == 0) return true;
   // Push what is left onto the page: an empty box of line width, fill glue
   // and a forced break; the stop command is read again afterwards.
   backinput();
@@ -116,7 +91,7 @@ bool itsallover() {
   setwidth(tail(), dimen_par(dimenpar::hsize));
   tailappend(znewglue(staticmem::fillglue));
   tailappend(znewpenalty(force_page_break));
-  mainhooks.buildpage();
+  buildpage();
   return false;
 }
 
@@ -251,14 +226,14 @@ next_step begin_box() {
 // page builder runs.
 next_step paragraph_end_vertical() {
   normalparagraph();
-  if (mode() > 0) mainhooks.buildpage();
+  if (mode() > 0) buildpage();
   return done;
 }
 
 next_step paragraph_end_horizontal() {
   if (alignstate < 0) offsave();  // a table entry is still open: close it first
   endgraf();
-  if (mode() == listmode::vertical) mainhooks.buildpage();
+  if (mode() == listmode::vertical) buildpage();
   return done;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/input/filenames.h"
 #include "engine/core/layout.h"
 #include "engine/core/lifecycle/sizes.h"
+#include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/text/print.h"
@@ -173,6 +174,17 @@ void assignfontint() {
     hyphenchar[f] = curval;
   else
     skewchar[f] = curval;
+}
+
+pointer fontspaceglue(internalfont f) {
+  if (fontglue[f] == null) {
+    const pointer g = znewspec(staticmem::zeroglue);
+    setspecwidth(g, space(f));
+    setstretch(g, spacestretch(f));
+    setshrink(g, spaceshrink(f));
+    fontglue[f] = g;
+  }
+  return fontglue[f];
 }
 
 void printfontnameandsize(internalfont f) {

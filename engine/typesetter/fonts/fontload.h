@@ -32,5 +32,9 @@ integer fontdimenindex(bool writing, integer n, internalfont f);
 void assignfontdimen();
 void assignfontint();
 
+// The interword glue of f, made from its space parameters at first use
+// and kept in fontglue[f] (which owns that reference).
+pointer fontspaceglue(internalfont f);
+
 // Font f's file name, and " at SIZEpt" when that is not its design size.
 void printfontnameandsize(internalfont f);

@@ -166,17 +166,17 @@ void report_no_substitute(internalfont f, integer c) {
 }  // namespace
 
 integer zeffectivecharsubst(bool errp, internalfont f, integer c) {
-  if (fontcharexists(f, c)) return c;
+  if (rawcharexists(f, c)) return c;
   const integer base = substitute_of(c);
-  if (base >= 0 && (!errp || fontcharexists(f, base))) return base;
+  if (base >= 0 && (!errp || rawcharexists(f, base))) return base;
   if (!errp) return c;
   report_no_substitute(f, c);
   return fontbc[f];
 }
 
 fontinfoword zeffectivecharinfosubst(internalfont f, integer c) {
-  if (fontcharexists(f, c)) return rawcharinfo(f, c);
+  if (rawcharexists(f, c)) return rawcharinfo(f, c);
   const integer base = substitute_of(c);
-  if (base >= 0 && fontcharexists(f, base)) return rawcharinfo(f, base);
+  if (base >= 0 && rawcharexists(f, base)) return rawcharinfo(f, base);
   return nullcharacter;
 }

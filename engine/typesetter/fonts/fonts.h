@@ -175,8 +175,12 @@ inline scaled charitalic(internalfont f, fontinfoword ci) {
 }
 
 // c lies in f's range and exists there (no substitution).
-inline bool fontcharexists(internalfont f, integer c) {
+inline bool rawcharexists(internalfont f, integer c) {
   return c >= fontbc[f] && c <= fontec[f] && charexists(rawcharinfo(f, c));
+}
+// c lies in f's range and exists there after substitution (the glyph test).
+inline bool fontcharexists(internalfont f, integer c) {
+  return c >= fontbc[f] && c <= fontec[f] && charexists(charinfo(f, c));
 }
 
 // Lig/kern instructions: skip byte, next character, operation byte, remainder.

@@ -232,20 +232,22 @@ bool read_recipes(tfm_reader& in, const loading_font& lf, internalfont f) {
   return true;
 }
 
+// Parameter k goes to parambase[f] + k - 1 while loading (the base is
+// lowered by one when the load succeeds).
 bool read_params(tfm_reader& in, internalfont f, const tfm_counts& n, const fix_scale& s) {
   for (integer k = 1; k <= n.np; ++k) {
     const fontinfoword w = in.word();
     if (k == slant_code) {
       const integer sb0 = w.b0() > 127 ? w.b0() - 256 : w.b0();
-      fontinfo[parambase[f] + k].setsc(((sb0 * 256 + w.b1()) * 256 + w.b2()) * 16 + w.b3() / 16);
+      fontinfo[parambase[f] + k - 1].setsc(((sb0 * 256 + w.b1()) * 256 + w.b2()) * 16 + w.b3() / 16);
     } else {
       scaled v;
       if (!scaled_word(w, s, v)) return false;
-      fontinfo[parambase[f] + k].setsc(v);
+      fontinfo[parambase[f] + k - 1].setsc(v);
     }
   }
   if (in.short_file) return false;
-  for (integer k = n.np + 1; k <= min_params; ++k) fontinfo[parambase[f] + k].setsc(0);
+  for (integer k = n.np + 1; k <= min_params; ++k) fontinfo[parambase[f] + k - 1].setsc(0);
   return true;
 }
 
@@ -295,6 +297,7 @@ void report_failure(load_failure why, pointer u, strnumber nom, strnumber aire, 
     help4(txt::fnt_no_room_help1, txt::fnt_no_room_help2, txt::fnt_no_room_help3,
           txt::fnt_no_room_help4);
   } else {
+    zprint(txt::fnt_not_loadable);
     zprint(why == load_failure::bad_file ? txt::fnt_bad_file : txt::fnt_not_found);
     help5(txt::fnt_bad_help1, txt::fnt_bad_help2, txt::fnt_bad_help3, txt::fnt_bad_help4,
           txt::fnt_bad_help5);
@@ -360,7 +363,7 @@ void zcharwarning(internalfont f, integer c) {
 }
 
 pointer znewcharacter(internalfont f, integer c) {
-  if (fontcharexists(f, zeffectivechar(false, f, c))) return znewcharnode(f, c);
+  if (rawcharexists(f, zeffectivechar(false, f, c))) return znewcharnode(f, c);
   zcharwarning(f, c);
   return null;
 }

@@ -26,6 +26,7 @@
 #include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/page/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
@@ -142,7 +143,7 @@ void append_box_vertically() {
     move_collected(adjusthead(), adjusttail);
     adjusttail = null;
   }
-  if (mode() > 0) mainhooks.buildpage();
+  if (mode() > 0) buildpage();
 }
 
 void assign_box_register(integer boxcontext) {

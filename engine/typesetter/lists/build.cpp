@@ -30,6 +30,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/page/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
@@ -95,7 +96,7 @@ void appendkern() {
 void appendpenalty() {
   scanint();
   tailappend(znewpenalty(curval));
-  if (mode() == listmode::vertical) mainhooks.buildpage();
+  if (mode() == listmode::vertical) buildpage();
 }
 
 void makemark() {
@@ -169,7 +170,7 @@ void endinsertgroup() {
     tailappend(r);
   }
   zfreenode(p, words::box);
-  if (nestptr == 0) mainhooks.buildpage();
+  if (nestptr == 0) buildpage();
 }
 
 // ---------------------------------------------------------------------------
@@ -194,7 +195,7 @@ void znewgraf(bool indented) {
   }
   if (toks_par(tokpar::every_par) != null)
     zbegintokenlist(toks_par(tokpar::every_par), tokkind::every_par_text);
-  if (nestptr == 1) mainhooks.buildpage();
+  if (nestptr == 1) buildpage();
 }
 
 void indentinhmode() {

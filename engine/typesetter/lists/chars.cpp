@@ -5,7 +5,7 @@
 // the interword glue of spaces, cached per font.
 //
 // Owns the character-loop globals (lists.h) and badligfont. Reads the font
-// arrays and fills fontglue; writes the current list and its space factor;
+// arrays (the interword glue through the font module's cache); writes the current list and its space factor;
 // reads the input itself for the look-ahead (getnext first, expansion only
 // for what is not a character).
 //
@@ -91,7 +91,7 @@ bool is_word_character(quarterword c) {
 // Packs the characters after curq into a ligature when one is pending;
 // an empty break choice follows a hyphen character (in a paragraph).
 // rthitrule: the ligature may have absorbed the right boundary.
-inline void wrapup(bool rthitrule) {
+[[gnu::always_inline]] inline void wrapup(bool rthitrule) {
   if (curl >= non_char) return;
   if (link(curq) != null && character(tail()) == hyphenchar[mainf]) insdisc = true;
   if (ligaturepresent) {
@@ -114,6 +114,21 @@ inline void wrapup(bool rthitrule) {
   }
 }
 
+// The space factor after character c: a code below 1000 sets it, 0 leaves it, and a
+// code above 1000 raises a factor below 1000 only to 1000.
+inline void adjust_space_factor(integer c) {
+  mains = sf_code(c);
+  if (mains == normal_space_factor) {
+    setspacefactor(normal_space_factor);
+  } else if (mains < normal_space_factor) {
+    if (mains > 0) setspacefactor(mains);
+  } else if (spacefactor() < normal_space_factor) {
+    setspacefactor(normal_space_factor);
+  } else {
+    setspacefactor(mains);
+  }
+}
+
 // A program that never ends: reported once, and the font's programs are
 // not run again.
 void report_looping_program() {
@@ -127,22 +142,9 @@ void report_looping_program() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-void adjustspacefactor(integer c) {
-  mains = sf_code(c);
-  if (mains == normal_space_factor) {
-    setspacefactor(normal_space_factor);
-  } else if (mains < normal_space_factor) {
-    if (mains > 0) setspacefactor(mains);
-  } else if (spacefactor() < normal_space_factor) {
-    setspacefactor(normal_space_factor);
-  } else {
-    setspacefactor(mains);
-  }
-}
-
 bool maincharloop() {
   integer steps = 0;
-  adjustspacefactor(curchr);
+  adjust_space_factor(curchr);
   mainf = curfont();
   bchar = fontbchar[mainf];
   falsebchar = fontfalsebchar[mainf];
@@ -201,7 +203,7 @@ lookahead:
   ligstack = null;
   goto lig;
 lookahead1:
-  adjustspacefactor(curchr);
+  adjust_space_factor(curchr);
   ligstack = char_node(curchr);
   curr = curchr;
   if (curr == falsebchar) curr = non_char;
@@ -309,18 +311,6 @@ movelig:
 }
 
 // ---------------------------------------------------------------------------
-pointer fontspaceglue(internalfont f) {
-  pointer g = fontglue[f];
-  if (g == null) {
-    g = znewspec(staticmem::zeroglue);
-    setspecwidth(g, space(f));
-    setstretch(g, spacestretch(f));
-    setshrink(g, spaceshrink(f));
-    fontglue[f] = g;
-  }
-  return g;
-}
-
 void appendnormalspace() {
   pointer q;
   if (glue_par(gluepar::space_skip) == staticmem::zeroglue) {

@@ -11,8 +11,7 @@
 // Reads and writes: the current list and the nest, the box registers (the
 // table of equivalents and the sparse tree of kind 4), the save stack (the
 // values a group keeps while it is open), the input (the look-ahead of the
-// character loop), the font arrays (read; the interword glue cache
-// fontglue is filled here), packaging (pack.h).
+// character loop), the font arrays (read), packaging (pack.h).
 #pragma once
 
 #include <cstdint>
@@ -51,11 +50,6 @@ extern internalfont badligfont;  // a font whose ligature program was found loop
 // dispatched (true), or the word ended with a lost character and a new
 // token is to be read (false).
 bool maincharloop();
-// The space-factor code of character c applied to the current space factor.
-void adjustspacefactor(integer c);
-// The interword glue of font f, built from its parameters at first use and
-// kept in fontglue (which holds that reference for the rest of the run).
-pointer fontspaceglue(internalfont f);
 // A space with a space factor of 1000, and one with any other factor.
 void appendnormalspace();
 void appspace();

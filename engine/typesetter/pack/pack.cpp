@@ -231,6 +231,16 @@ struct hmeasure {
   scaled fontstretch = 0, fontshrink = 0;
 };
 
+inline void measure_plain_char(hmeasure& m, pointer p) {
+  const internalfont f = font(p);
+  const fontinfoword i = zeffectivecharinfo(f, character(p));
+  m.x += charwidth(f, i);
+  const int hd = heightdepth(i);
+  const scaled hh = charheight(f, hd), dd = chardepth(f, hd);
+  if (hh > m.h) m.h = hh;
+  if (dd > m.d) m.d = dd;
+}
+
 void measure_char(hmeasure& m, pointer p, int32_t mode) {
   const integer f = font(p);
   const integer c = character(p);
@@ -244,12 +254,7 @@ void measure_char(hmeasure& m, pointer p, int32_t mode) {
       totalshrink[glueorders::normal] += k;
     }
   }
-  const fontinfoword i = zeffectivecharinfo(f, c);
-  m.x += charwidth(f, i);
-  const int hd = heightdepth(i);
-  const scaled hh = charheight(f, hd), dd = chardepth(f, hd);
-  if (hh > m.h) m.h = hh;
-  if (dd > m.d) m.d = dd;
+  measure_plain_char(m, p);
 }
 
 // The direction marker p in a horizontal list (extended mode).
@@ -372,10 +377,17 @@ pointer zhpack(pointer p, scaled w, int32_t m) {
   if (tracked) push_LR(LR_bottom);
   pointer q = r + off::list;
   while (p != null) {
-    while (ischarnode(p)) {
-      if (m == packmode::substitute) substitute_font(p);
-      measure_char(s, p, m);
-      p = link(p);
+    if (m <= packmode::additional) {
+      while (ischarnode(p)) {  // the common case: no font expansion
+        measure_plain_char(s, p);
+        p = link(p);
+      }
+    } else {
+      while (ischarnode(p)) {
+        if (m == packmode::substitute) substitute_font(p);
+        measure_char(s, p, m);
+        p = link(p);
+      }
     }
     if (p == null) break;
     switch (type(p)) {
@@ -425,7 +437,10 @@ pointer zhpack(pointer p, scaled w, int32_t m) {
       case nodetype::ligature: {
         const pointer lc = ligchar(p);
         if (m == packmode::substitute) substitute_font(lc);
-        measure_char(s, lc, m);
+        if (m <= packmode::additional)
+          measure_plain_char(s, lc);
+        else
+          measure_char(s, lc, m);
         break;
       }
       default:

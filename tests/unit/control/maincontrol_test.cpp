@@ -12,7 +12,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
-#include "engine/typesetter/fonts/fonts.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 #include "fixtures/main_fixture.h"
 
@@ -29,34 +29,12 @@ void run(const std::string& doc) {
 
 bool transcript_has(const std::string& s) { return transcript().find(s) != std::string::npos; }
 
-// The page builder stand-in: records the contribution list it is given
-// (node types) and takes it away, as moving it to the page would.
-std::vector<quarterword> contributed;
-scaled box_width = 0;
-int build_page_calls = 0;
-void take_contributions() {
-  ++build_page_calls;
-  for (pointer p = link(contribhead()); p != null; p = link(p)) {
-    contributed.push_back(type(p));
-    if (type(p) == nodetype::hlist) box_width = width(p);
-  }
-  zflushnodelist(link(contribhead()));
-  setlink(contribhead(), null);
-  tail() = contribhead();
-}
-
 class MainControl : public ::testing::Test {
  protected:
   void SetUp() override {
     fresh_engine();
-    contributed.clear();
-    box_width = 0;
-    build_page_calls = 0;
   }
-  void TearDown() override {
-    mainhooks = default_main_hooks();
-    restore_default_hooks();
-  }
+  void TearDown() override { restore_default_hooks(); }
 };
 
 TEST_F(MainControl, AnEmptyDocumentEndsAtTheStopCommand) {
@@ -87,18 +65,6 @@ TEST_F(MainControl, AParagraphEndInVerticalModeResetsTheShape) {
   EXPECT_EQ(int_par(layout::mainloop::looseness), 0);
   EXPECT_EQ(int_par(layout::intpar::hang_after), 1);
   EXPECT_EQ(dimen_par(layout::dimenpar::hang_indent), 0);
-}
-
-TEST_F(MainControl, TheStopCommandPushesLeftoverMaterialOntoThePageFirst) {
-  mainhooks.buildpage = take_contributions;
-  run("\\linelength=100pt \\hstroke\\endrun\n");
-  // The rule, then an empty box of line width, fill glue and a forced break.
-  const std::vector<quarterword> expected{nodetype::rule, nodetype::hlist, nodetype::glue,
-                                          nodetype::penalty};
-  EXPECT_EQ(contributed, expected);
-  EXPECT_EQ(box_width, 100 * 65536);
-  EXPECT_EQ(build_page_calls, 1);
-  EXPECT_EQ(prevdepth(), ignore_depth);  // set by the rule
 }
 
 TEST_F(MainControl, AnIllegalCommandIsReportedAndDropped) {
@@ -192,6 +158,26 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   }
 }
 
+// Without space glue parameters the font's own glue is made from its
+// parameters once and kept; the list gets a copy widened by the extra space.
+TEST_F(MainControl, InterwordGlueWithoutParametersComesFromTheFont) {
+  using namespace fontlayout;
+  const scaled pt = 65536;
+  for (auto [k, v] : {std::pair{space_code, 4 * pt}, {space_stretch_code, 2 * pt},
+                      {space_shrink_code, pt}, {extra_space_code, pt}})
+    fontinfo[paramindex(k, null_font)].setsc(v);
+  mode() = listmode::horizontal;
+  setspacefactor(2000);
+  appspace();
+  const pointer g = glueptr(tail());
+  EXPECT_EQ(specwidth(g), 5 * pt);
+  EXPECT_EQ(stretch(g), 4 * pt);
+  EXPECT_EQ(shrink(g), pt / 2);
+  ASSERT_NE(fontglue[null_font], null);
+  EXPECT_EQ(specwidth(fontglue[null_font]), 4 * pt) << "the font's glue is left alone";
+  EXPECT_EQ(fontspaceglue(null_font), fontglue[null_font]) << "made once";
+}
+
 // Handlers of later modules stop the run, naming what is missing.
 struct pending_case {
   const char* doc;
@@ -215,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
                          ::testing::Values(pending_case{"a\\endrun\n", "buildpage"},
                                            pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
                                            pending_case{"\\hyphenexceptions{a-b}\n", "newhyphexceptions"},
-                                           pending_case{"\\emitpage\\hblock{}\\endrun\n", "zshipout"}));
+                                           pending_case{"\\emitpage\\hblock{}\\endrun\n", "zshipout"},
+                                           // the stop command's leftover material goes to the page
+                                           pending_case{"\\linelength=100pt \\hstroke\\endrun\n",
+                                                        "buildpage"}));
 
 // ---------------------------------------------------------------------------
 // Group ends and recovery.

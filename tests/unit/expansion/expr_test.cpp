@@ -123,7 +123,6 @@ class Expr : public ::testing::Test {
     initialize_nest();
     initialize_scanning();
     set_int_par(layout::intpar::mag, 1000);
-    scanninghooks = default_scanning_hooks();
     condptr = null;
     idle = define_cs("idle", cmd::do_nothing, 256);
   }
@@ -226,7 +225,6 @@ class Pseudo : public Expr {
     if constexpr (!layout::extended) GTEST_SKIP() << "pseudo files exist only in halvune";
     Expr::SetUp();
     initialize_pseudo();
-    scannerhooks.pseudoclose = pseudoclose;  // what ending the text level calls
     set_int_par(layout::intpar::new_line_char, '|');
   }
   // The lines pseudoinput gives, until it reports the end.

@@ -41,7 +41,6 @@ class Scanning : public ::testing::Test {
     Ozramode = 0;
     maxregnum = layout::max_reg_num_base;
     maxreghelpline = txt::init_reg_limit_base;
-    scanninghooks = default_scanning_hooks();
     condptr = null;
     idle = define_cs("idle", cmd::do_nothing, 256);
     define_cs("counter", cmd::register_, int_val);

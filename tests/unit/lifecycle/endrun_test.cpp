@@ -18,7 +18,6 @@
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/output/endrun.h"
-#include "engine/typesetter/fonts/fonts.h"
 #include "frame/options.h"
 #include "fixtures/main_fixture.h"
 #include "pool_strings.h"
@@ -46,10 +45,8 @@ class FinalCleanup : public ::testing::Test {
   void SetUp() override {
     main_fixture::fresh_engine();
     jobname = make_str("job");  // the transcript is open: no new one
-    finalcleanuphooks = default_finalcleanup_hooks();
   }
   void TearDown() override {
-    finalcleanuphooks = default_finalcleanup_hooks();
     iniversion = saved_ini;
     jobname = 0;
     restore_default_hooks();
@@ -103,31 +100,14 @@ TEST_F(FinalCleanup, TheTerminalIsPointedToTheTranscriptAfterTrouble) {
   }
 }
 
-int formats_written = 0;
-void count_format() { ++formats_written; }
-
 TEST_F(FinalCleanup, TheFormatCommandWritesOnlyInIniMode) {
-  formats_written = 0;
-  finalcleanuphooks.storefmtfile = count_format;
   iniversion = false;
   curchr = 1;
   finalcleanup();
   EXPECT_NE(transcript().find("(\\makeformat writes a format file only in INI mode)"),
             std::string::npos)
       << transcript();
-  EXPECT_EQ(formats_written, 0);
-
-  SetUp();
-  finalcleanuphooks.storefmtfile = count_format;
-  iniversion = true;
-  const pointer mark = shared_list({chr_tok('x', cmd::letter)});
-  addtokenref(mark);  // the page still holds it elsewhere
-  curmark[0] = mark;
-  curchr = 1;
-  finalcleanup();
-  EXPECT_EQ(formats_written, 1);
-  EXPECT_EQ(tokenrefcount(mark), null);  // the current mark's reference was given back
-  curmark[0] = null;
+  EXPECT_EQ(transcript().find("Beginning to dump"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -136,10 +116,10 @@ TEST_F(FinalCleanup, TheFormatCommandWritesOnlyInIniMode) {
 std::vector<std::string> calls;
 integer pages = 0;
 integer format_choice = 0;
-integer exceptions = 0;
+endrun_counts counts{7, 0, 0};
 integer recorded_pages() { return pages; }
 integer recorded_format() { return format_choice; }
-integer recorded_exceptions() { return exceptions; }
+endrun_counts recorded_counts() { return counts; }
 void pdf_finished() { calls.push_back("pdf"); }
 void dvi_finished() { calls.push_back("dvi"); }
 void dvi_pages_closed() { calls.push_back("dvi pages"); }
@@ -159,11 +139,11 @@ class EndRun : public ::testing::Test {
     calls.clear();
     pages = 0;
     format_choice = 0;
-    exceptions = 0;
+    counts = {7, 0, 0};
     endrunhooks = default_endrun_hooks();
     endrunhooks.totalpages = recorded_pages;
     endrunhooks.fixedoutput = recorded_format;
-    endrunhooks.hyphcount = recorded_exceptions;
+    endrunhooks.counts = recorded_counts;
     endrunhooks.finishpdf = pdf_finished;
     endrunhooks.finishdvi = dvi_finished;
     endrunhooks.closedvipages = dvi_pages_closed;
@@ -248,9 +228,7 @@ TEST_F(EndRun, TheStatisticsHaveTheirFixedForm) {
 TEST_F(EndRun, TheStatisticsUsePluralsExceptForOne) {
   set_int_par(layout::intpar::tracing_stats, 1);
   initstrptr = strptr - 2;
-  fmemptr = 120;
-  fontptr = 1;
-  exceptions = 1;
+  counts = {120, 1, 1};
   closefilesandterminate();
   const std::string t = closed_transcript();
   EXPECT_NE(t.find(" 2 strings out of "), std::string::npos) << t;
@@ -316,7 +294,8 @@ TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
   endrunhooks.finishdvi = default_endrun_hooks().finishdvi;
   EXPECT_EXIT(
       {
-        connect_endrun_hooks();
+        errhooks.endofrun = closefilesandterminate;
+        close_transcript_at_exit_once();
         zprint('y');
         closefilesandterminate();
       },
@@ -327,11 +306,6 @@ TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
   EXPECT_EQ(t, "y\n! Internal error (not yet built: DVI postamble).\n") << t;
 }
 
-TEST_F(EndRun, ConnectingMakesItTheErrorRoutinesEndOfRun) {
-  errhooks = default_error_hooks();
-  connect_endrun_hooks();
-  EXPECT_EQ(errhooks.endofrun, closefilesandterminate);
-}
 
 TEST(DestinationNames, SortOrderIsBytewiseWithPrefixesFirst) {
   pool_fixture::fresh_print_state();

@@ -1,0 +1,3 @@
+#include "engine/output/writes/stubs.h"
+
+void closewritestreams() {}
