@@ -32,6 +32,9 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/shipout.h"
+#include "engine/output/writes/writes.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
@@ -53,14 +56,16 @@ void initialize_every_run() {
   initialize_scanning();      // curval, curvallevel, radix, curorder
   initialize_toklists();
   initialize_conditionals();  // no conditional open, the read streams closed
-  // pending: output state (DVI buffer, page counts), PDF buffer and objects
+  initialize_shipout();       // no page shipped, no output format fixed
+  initialize_dvi();           // DVI buffer halves, no movements, no page before
+  // pending: PDF buffer and objects
   initialize_pack();           // nothing collected, no badness
   // pending: alignment pointers
   // pending: hyphenation exceptions
   initialize_lists();         // the character loop's flags, no block in construction
   initialize_assign();
   initialize_modeind();       // read streams closed
-  // pending: write streams closed
+  initialize_writes();        // write streams closed
   // pending: PDF extension state, extended-mode bidirectional state,
   // pseudo files
   initialize_sparse();        // no saved sparse records, no mark class

@@ -6,6 +6,7 @@
 
 bool pageempty() { return link(pagehead()) == null; }
 integer deadcycles() { return 0; }
+void resetdeadcycles() {}
 void buildpage() {
   if (link(contribhead()) == null) return;
   not_yet_built("buildpage");

@@ -14,6 +14,9 @@
 bool pageempty();
 // Output routines run without a ship-out. Stub: 0.
 integer deadcycles();
+// A page was shipped: the count of dead cycles starts again. Stub: nothing
+// (no output routine can run yet).
+void resetdeadcycles();
 // Moves the contribution list to the page. Stub: nothing when the
 // contribution list is empty, a stop otherwise.
 void buildpage();

@@ -201,7 +201,6 @@ INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
                          ::testing::Values(pending_case{"a\\endrun\n", "buildpage"},
                                            pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
                                            pending_case{"\\hyphenexceptions{a-b}\n", "newhyphexceptions"},
-                                           pending_case{"\\emitpage\\hblock{}\\endrun\n", "zshipout"},
                                            // the stop command's leftover material goes to the page
                                            pending_case{"\\linelength=100pt \\hstroke\\endrun\n",
                                                         "buildpage"}));
