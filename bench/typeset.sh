@@ -5,7 +5,8 @@
 # and characters per second. Then two stress cases that must each finish
 # within a second: one paragraph of 20,000 words with a wide tolerance,
 # and one horizontal block of 20,000 words. Last, the memory high-water
-# mark of a 15-page run against the full run (it must be the same).
+# mark of a 15-page run against the full run (it must be the same: the
+# document repeats its first 15 pages).
 # Usage: bench/typeset.sh [BUILD_DIR] [PAGES]   (defaults: build, 1500)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,7 +32,7 @@ high_water() {
   grep -o '[0-9]* words of memory out of' "$work/$1.log" | head -1 | cut -d' ' -f1
 }
 
-for font in grid NimbusRoman-Regular; do
+for font in test-grid NimbusRoman-Regular; do
   python3 "$here/typeset_gen.py" "$pages" "$font" | sed 's/^\\endrun/\\logmemory=1 \\endrun/' > "$work/doc.vyk"
   python3 "$here/typeset_gen.py" 15 "$font" | sed 's/^\\endrun/\\logmemory=1 \\endrun/' > "$work/short.vyk"
   python3 "$here/typeset_gen.py" --long-paragraph 20000 "$font" > "$work/para.vyk"
@@ -50,6 +51,7 @@ for font in grid NimbusRoman-Regular; do
     full=$(high_water doc)
     run_doc "$prog" short >/dev/null
     short=$(high_water short)
-    echo "$prog, $font: memory high-water mark $short words at 15 pages, $full at $pages pages"
+    same=$([ "$short" = "$full" ] && echo "the same" || echo "DIFFERENT")
+    echo "$prog, $font: memory high-water mark $short words at 15 pages, $full at $pages pages: $same"
   done
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the typesetting benchmark's document: justified paragraphs of
 made-up words, a fixed number of pages, each page a vertical block of one
-page's lines emitted as a page.
+page's lines emitted as a page; the pages repeat after 15 different ones.
 
   typeset_gen.py PAGES FONT [--seed N]           the paged document
   typeset_gen.py --long-paragraph WORDS FONT     one paragraph, wide tolerance
@@ -50,10 +50,15 @@ def preamble(font):
     ])
 
 
+# The document cycles through this many different pages, so that a run of
+# any length needs no more memory at its largest page than the first cycle.
+CYCLE = 15
+
+
 def paged(pages, font, seed):
-    rng = random.Random(seed)
     out = [preamble(font)]
-    for _ in range(pages):
+    for page in range(pages):
+        rng = random.Random(seed * 1000 + page % CYCLE)
         out.append("\\emitpage\\vblock{")
         for _ in range(6):
             out.append(sentence_text(rng, rng.randint(60, 100)))
