@@ -124,11 +124,14 @@ static_assert(extended || toks_par_loc(9) == 13065);
 // reference documentation; only the numbers that code names are listed.
 namespace intpar {
 constexpr int32_t tolerance_first = 0, tolerance_second = 1, line_penalty = 2;
-constexpr int32_t hyphen_penalty = 3, ex_hyphen_penalty = 4, club_penalty = 5;
-constexpr int32_t widow_penalty = 6, display_widow_penalty = 7, broken_penalty = 8;
+constexpr int32_t hyphen_penalty = 3, empty_hyphen_penalty = 4;  // discretionary breaks
+constexpr int32_t after_first_line_penalty = 5, before_last_line_penalty = 6;
+constexpr int32_t before_display_last_line_penalty = 7, after_hyphen_line_penalty = 8;
+constexpr int32_t bin_op_penalty = 9, rel_penalty = 10;
+constexpr int32_t above_display_penalty = 11, below_display_penalty = 12;
 constexpr int32_t inter_line_penalty = 13, double_hyphen_demerits = 14;
 constexpr int32_t final_hyphen_demerits = 15, adj_demerits = 16;
-constexpr int32_t mag = 17;
+constexpr int32_t mag = 17, delimiter_factor = 18, looseness = 19;
 constexpr int32_t time = 20, day = 21, month = 22, year = 23;
 constexpr int32_t show_box_breadth = 24, show_box_depth = 25;
 constexpr int32_t pausing = 28, tracing_online = 29, tracing_macros = 30;

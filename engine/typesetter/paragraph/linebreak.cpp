@@ -627,7 +627,7 @@ void disc_break() {
   pointer s = prebreak(curp);
   for (int k = 1; k <= 6; ++k) discwidth[k] = 0;
   if (s == null) {
-    ztrybreak(int_par(intpar::ex_hyphen_penalty), breakkind::hyphenated);
+    ztrybreak(int_par(intpar::empty_hyphen_penalty), breakkind::hyphenated);
   } else {
     for (; s != null; s = link(s)) add_disc_node(discwidth, s, +1);
     activewidth[widthentry::natural] += discwidth[widthentry::natural];
@@ -727,7 +727,7 @@ bool choose_best() {
       bestbet = r;
     }
   bestline = linenumber(bestbet);
-  const integer looseness = int_par(mainloop::looseness);
+  const integer looseness = int_par(intpar::looseness);
   if (looseness == 0) return true;
   integer actual = 0;
   for (r = link(activehead()); r != activehead(); r = link(r)) {
@@ -835,7 +835,7 @@ void set_line_widths() {
       secondindent = indent;
     }
   }
-  easyline = int_par(mainloop::looseness) == 0 ? lastspecialline : maxhalfword;
+  easyline = int_par(intpar::looseness) == 0 ? lastspecialline : maxhalfword;
 }
 
 // Finds the breaks: up to three passes; leaves bestbet and bestline.

@@ -211,12 +211,12 @@ integer penalty_after_line(halfword n, bool d, bool discbreak) {
   if (const pointer q = penalty_array(penaltyarrays::club); q != null)
     pen += array_entry(q, n - prevgraf());
   else if (n == prevgraf() + 1)
-    pen += int_par(intpar::club_penalty);
+    pen += int_par(intpar::after_first_line_penalty);
   if (const pointer q = penalty_array(d ? penaltyarrays::display_widow : penaltyarrays::widow); q != null)
     pen += array_entry(q, bestline - n - 1);
   else if (n + 2 == bestline)
-    pen += int_par(d ? intpar::display_widow_penalty : intpar::widow_penalty);
-  if (discbreak) pen += int_par(intpar::broken_penalty);
+    pen += int_par(d ? intpar::before_display_last_line_penalty : intpar::before_last_line_penalty);
+  if (discbreak) pen += int_par(intpar::after_hyphen_line_penalty);
   return pen;
 }
 

@@ -43,8 +43,8 @@ const std::string sample = "aaa aa aaa aaa a a a a";
 // Optimum fit takes three lines (demerits 100 + 1600 + 100) where first
 // fit would squeeze the rest into a tight second line.
 TEST_F(LineBreak, OptimumFitDiffersFromFirstFit) {
-  set_int_par(intpar::club_penalty, 150);
-  set_int_par(intpar::widow_penalty, 120);
+  set_int_par(intpar::after_first_line_penalty, 150);
+  set_int_par(intpar::before_last_line_penalty, 120);
   paragraph(sample);
   zlinebreak(false);
   const std::vector<line_box> l = lines();
@@ -116,7 +116,7 @@ TEST_F(LineBreak, PassesThatRun) {
 }
 
 TEST_F(LineBreak, LoosenessMinusOneShrinksTheLastFullLine) {
-  set_int_par(mainloop::looseness, -1);
+  set_int_par(intpar::looseness, -1);
   paragraph(sample);
   zlinebreak(false);
   const std::vector<line_box> l = lines();
@@ -221,8 +221,8 @@ TEST_F(LineBreak, InfiniteShrinkIsOneErrorAndTheParagraphIsBroken) {
 // A break at a discretionary: its pre-break text ends the line, the broken
 // penalty follows it, and the glue after it starts no line.
 TEST_F(LineBreak, BreakAtADiscretionary) {
-  set_int_par(intpar::broken_penalty, 77);
-  set_int_par(intpar::ex_hyphen_penalty, 50);
+  set_int_par(intpar::after_hyphen_line_penalty, 77);
+  set_int_par(intpar::empty_hyphen_penalty, 50);
   paragraph("aa aa aaa-aa aaaa aa");
   zlinebreak(false);
   const std::vector<line_box> l = lines();
