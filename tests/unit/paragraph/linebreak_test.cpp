@@ -233,6 +233,21 @@ TEST_F(LineBreak, BreakAtADiscretionary) {
   EXPECT_TRUE(memory_sound());
 }
 
+// Demerits past the largest value are never recorded, however large the
+// parameters: with double-hyphen demerits at the integer limit, two
+// hyphenated lines in a row are never the best (a 32-bit sum would wrap to
+// a negative value and win).
+TEST_F(LineBreak, DemeritsThatPassTheLimitAreNotRecorded) {
+  set_int_par(intpar::double_hyphen_demerits, 2147483647);
+  paragraph("aa aa aaa-aa aa aaa-aa aa");
+  zlinebreak(false);
+  const std::vector<line_box> l = lines();
+  ASSERT_GE(l.size(), 2u);
+  EXPECT_EQ(l[0].text, "aa_aa_aaad-_");
+  EXPECT_NE(l[1].text.substr(l[1].text.size() - 3), "d-_") << l[1].text;
+  EXPECT_TRUE(memory_sound());
+}
+
 TEST_F(LineBreak, ProtrusionAmounts) {
   setequiv(lp_code_base + 'x', 500);
   setequiv(rp_code_base + 'x', -2000);
