@@ -262,6 +262,21 @@ TEST_F(LineBreak, ProtrusionAmounts) {
 }
 
 #if VYK_EXTENDED
+// With directions on, a formula broken across lines is closed before the
+// right skip of its first line and opened again at the start of the next;
+// the stack is back in the vertical list afterwards (empty here).
+TEST_F(LineBreak, DirectionsStayBalancedAcrossLines) {
+  set_int_par(intpar::lorrol_state, 1);
+  paragraph("aa $aa|aa$ aa");
+  zlinebreak(false);
+  const std::vector<line_box> l = lines();
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0].text, "aa_m0aapm3_");
+  EXPECT_EQ(l[1].text, "m2aam1_aap__");
+  EXPECT_EQ(auxptr(), null);
+  EXPECT_TRUE(memory_sound());
+}
+
 // Last-line fit at 1000: the last line's spaces stretch as much as those of
 // the line before (the paragraph fill gives up its stretch for a fixed
 // width); at 500 they stretch half as much.
