@@ -68,6 +68,7 @@ pointer passive;          // the passive nodes, newest first
 halfword passnumber;      // serial number of the newest passive node
 pointer printednode;      // tracing: the paragraph is shown up to here
 bool tracing;             // integer parameter 32 is positive (read once per paragraph)
+bool diagnostic_open;     // the passes' trace is being written (an error must close it first)
 bool dolastlinefit;       // extended mode: the last line follows the one before
 integer activenodesize;   // words of an active node (3, or 5 with last-line fit)
 scaled fillwidth[3];      // last-line fit: the paragraph fill's infinite stretch by order
@@ -844,6 +845,7 @@ void find_breaks() {
   if (threshold >= 0) {
     if (tracing) {
       begindiagnostic();
+      diagnostic_open = true;
       zprintnl(txt::lb_first_pass);
     }
     secondpass = finalpass = false;
@@ -851,7 +853,10 @@ void find_breaks() {
     threshold = int_par(intpar::tolerance_second);
     secondpass = true;
     finalpass = dimen_par(dimenpar::emergency_stretch) <= 0;
-    if (tracing) begindiagnostic();
+    if (tracing) {
+      begindiagnostic();
+      diagnostic_open = true;
+    }
   }
   for (;;) {
     if (threshold > inf_bad) threshold = inf_bad;
@@ -915,13 +920,13 @@ scaled zcharpw(pointer p, int side) {
 pointer zfiniteshrink(pointer p) {
   if (noshrinkerroryet) {
     noshrinkerroryet = false;
-    if (tracing) zenddiagnostic(true);
+    if (diagnostic_open) zenddiagnostic(true);
     printerr(txt::lb_infinite_shrink);
     help5(txt::lb_infinite_shrink_help1, txt::lb_infinite_shrink_help2,
           txt::lb_infinite_shrink_help3, txt::lb_infinite_shrink_help4,
           txt::lb_infinite_shrink_help5);
     error();
-    if (tracing) begindiagnostic();
+    if (diagnostic_open) begindiagnostic();
   }
   const pointer q = znewspec(p);
   setshrinkorder(q, glueorders::normal);
@@ -943,6 +948,7 @@ scaled line_indent_of(halfword n) {
 
 void zlinebreak(bool d) {
   tracing = int_par(intpar::tracing_paragraphs) > 0;
+  diagnostic_open = false;
   expanding = int_par(intpar::pdf_adjust_spacing) > 1;
   protruding = int_par(intpar::pdf_protrude_chars) > 1;
   take_paragraph();
@@ -954,6 +960,7 @@ void zlinebreak(bool d) {
   find_breaks();
   if (tracing) {
     zenddiagnostic(true);
+    diagnostic_open = false;
     normalizeselector();
   }
   if (dolastlinefit) adjust_last_line();

@@ -218,6 +218,26 @@ TEST_F(LineBreak, InfiniteShrinkIsOneErrorAndTheParagraphIsBroken) {
   EXPECT_TRUE(memory_sound());
 }
 
+// The left skip's infinite shrink is found before the trace starts: the
+// error does not close a trace that is not open, and the trace follows.
+TEST_F(LineBreak, InfiniteShrinkInTheLeftSkipWithTracing) {
+  set_int_par(intpar::tracing_paragraphs, 1);
+  const pointer s = znewspec(staticmem::zeroglue);
+  setshrink(s, pt);
+  setshrinkorder(s, glueorders::fill);
+  setequiv(glue_par_loc(gluepar::left_skip), s);
+  const int before = errorcount;
+  const int selected = selector;
+  paragraph(sample);
+  zlinebreak(false);
+  EXPECT_EQ(errorcount, before + 1);
+  EXPECT_EQ(selector, selected);
+  EXPECT_EQ(shrinkorder(glue_par(gluepar::left_skip)), glueorders::normal);
+  const std::string log = scanner_fixture::transcript();
+  EXPECT_LT(log.find("shrink without limit"), log.find("@first pass")) << log;
+  EXPECT_EQ(lines().size(), 3u);
+}
+
 // A break at a discretionary: its pre-break text ends the line, the broken
 // penalty follows it, and the glue after it starts no line.
 TEST_F(LineBreak, BreakAtADiscretionary) {
