@@ -6,16 +6,19 @@
 #   make test                  set up, build, run every test suite, then again
 #                              under the address and undefined-behaviour sanitizers
 #   make install PREFIX=DIR    programs in DIR/bin, data in DIR/share/vyk
+#   make fuzz                  the fuzz targets (clang, sanitizers) and their smoke
+#                              runs; long runs: docs/fuzzing.md
 #   make clean                 remove the build folders
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 PREFIX ?= /usr/local
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 DEMO_DIR := $(BUILD)/demo
 
-.PHONY: all setup build demo test test-asan install clean
+.PHONY: all setup build demo test test-asan fuzz install clean
 
 all: build
 
@@ -52,11 +55,19 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 
 # The same suites built with -DVYK_SANITIZE=ON (address and undefined
-# behaviour sanitizers) in their own folder.
+# behaviour sanitizers) in their own folder, as a debug build: the
+# invariant checks and the node-kind checks are on.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DVYK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
+
+# The libFuzzer targets, built with clang and the sanitizers, and a smoke
+# run of each from the committed corpus.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVYK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) -R "fuzz\.smoke" -j $(JOBS) --output-on-failure
 
 # The install prefix is compiled into the programs (their default search
 # path), so the build is configured with it before installing.
@@ -69,4 +80,4 @@ install: setup
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

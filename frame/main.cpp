@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "engine/core/lifecycle/startup.h"
+#include "engine/core/lifecycle/sysdeps.h"
 #include "frame/options.h"
 #include "frame/response.h"
 #include "vykpath/vykpath.h"
@@ -34,7 +35,7 @@ void* run_engine(void* p) {
 }  // namespace
 
 int main(int ac, char** av) {
-  vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);
+  vykp_set_default_data_dirs(build_data_dir_if_in_build_tree(VYK_BUILD_DATA_DIR), VYK_INSTALL_DATA_DIR);
   Arguments args{ac, nullptr};
   args.vector = expand_response_files(&args.count, av);
 

@@ -17,29 +17,38 @@
 #include <string>
 
 #include "engine/core/arith/arith.h"
+#include "engine/core/layout.h"
 #include "frame/fileio.h"
 #include "libpdf/utils.h"
 #include "vykpath/vykpath.h"
 
+namespace dimenpar = layout::dimenpar;
+namespace intpar = layout::intpar;
+
+namespace {
+constexpr int cfg_code_map = 0;
+constexpr int cfg_code_pdf12_compliant = 28;  // not a parameter: the PDF version switch
+}  // namespace
+
 cfg_record cfg_tab[] = {
-    {0, "map", 0, 0},
-    {55, "output_format", 0, 0},
-    {56, "adjust_spacing", 0, 0},
-    {57, "compress_level", 0, 0},
-    {58, "decimal_digits", 0, 0},
-    {59, "move_chars", 0, 0},
-    {60, "image_resolution", 0, 0},
-    {61, "pk_resolution", 0, 0},
-    {62, "unique_resname", 0, 0},
-    {63, "protrude_chars", 0, 0},
-    {21, "horigin", 0, 0},
-    {22, "vorigin", 0, 0},
-    {24, "page_height", 0, 0},
-    {23, "page_width", 0, 0},
-    {25, "link_margin", 0, 0},
-    {26, "dest_margin", 0, 0},
-    {27, "thread_margin", 0, 0},
-    {28, "pdf12_compliant", 0, 0},
+    {cfg_code_map, "map", 0, 0},
+    {intpar::pdf_output, "output_format", 0, 0},
+    {intpar::pdf_adjust_spacing, "adjust_spacing", 0, 0},
+    {intpar::pdf_compress_level, "compress_level", 0, 0},
+    {intpar::pdf_decimal_digits, "decimal_digits", 0, 0},
+    {intpar::pdf_move_chars, "move_chars", 0, 0},
+    {intpar::pdf_image_resolution, "image_resolution", 0, 0},
+    {intpar::pdf_pk_resolution, "pk_resolution", 0, 0},
+    {intpar::pdf_unique_resname, "unique_resname", 0, 0},
+    {intpar::pdf_protrude_chars, "protrude_chars", 0, 0},
+    {dimenpar::pdf_h_origin, "horigin", 0, 0},
+    {dimenpar::pdf_v_origin, "vorigin", 0, 0},
+    {dimenpar::pdf_page_height, "page_height", 0, 0},
+    {dimenpar::pdf_page_width, "page_width", 0, 0},
+    {dimenpar::pdf_link_margin, "link_margin", 0, 0},
+    {dimenpar::pdf_dest_margin, "dest_margin", 0, 0},
+    {dimenpar::pdf_thread_margin, "thread_margin", 0, 0},
+    {cfg_code_pdf12_compliant, "pdf12_compliant", 0, 0},
     {0, nullptr, 0, 0},
 };
 static_assert(sizeof(cfg_tab) / sizeof(cfg_tab[0]) == 19);
@@ -50,10 +59,9 @@ integer true_dimen = 0;
 namespace {
 
 constexpr int config_buf_size = 1024;
-constexpr int cfg_code_map = 0;
-constexpr int cfg_code_dimen_first = 21, cfg_code_dimen_last = 27;
+constexpr int cfg_code_dimen_first = dimenpar::pdf_h_origin, cfg_code_dimen_last = dimenpar::pdf_thread_margin;
 constexpr integer max_dimension = 1073741824;  // 2^30: larger values draw the overflow warning
-constexpr int pk_resolution_code = 61;
+constexpr int pk_resolution_code = intpar::pdf_pk_resolution;
 constexpr unsigned default_pk_resolution = 600;
 constexpr const char* config_name = "sorvan.cfg";
 

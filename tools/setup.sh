@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev zlib1g-dev libpng-dev libtiff-dev
-          libpoppler-private-dev fonts-urw-base35 qpdf poppler-utils python3)
+          libpoppler-private-dev fonts-urw-base35 qpdf poppler-utils python3
+          clang libclang-rt-14-dev)  # clang: the fuzzing build (docs/fuzzing.md)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/core/memory/memword.h"
+
 #ifndef VYK_EXTENDED
 #error "VYK_EXTENDED must be defined (1 for halvune, 0 for sorvan)"
 #endif
@@ -133,7 +135,7 @@ constexpr int32_t inter_line_penalty = 13, double_hyphen_demerits = 14;
 constexpr int32_t final_hyphen_demerits = 15, adj_demerits = 16;
 constexpr int32_t mag = 17, delimiter_factor = 18, looseness = 19;
 constexpr int32_t time = 20, day = 21, month = 22, year = 23;
-constexpr int32_t show_box_breadth = 24, show_box_depth = 25;
+constexpr int32_t show_box_breadth = 24, show_box_depth = 25, hbadness = 26, vbadness = 27;
 constexpr int32_t pausing = 28, tracing_online = 29, tracing_macros = 30;
 constexpr int32_t tracing_stats = 31, tracing_paragraphs = 32, tracing_pages = 33;
 constexpr int32_t tracing_output = 34, tracing_lost_chars = 35, tracing_commands = 36;
@@ -251,9 +253,21 @@ constexpr int32_t convert_mod(int32_t halvune_mod) {
 }  // namespace layout
 
 // ---------------------------------------------------------------------------
+// Font parameters by number (1..7 in every font; math families add more).
+namespace layout::font_param {
+constexpr int32_t slant = 1;          // slant per point of height
+constexpr int32_t space = 2;          // the interword space
+constexpr int32_t space_stretch = 3;  // its stretch
+constexpr int32_t space_shrink = 4;   // its shrink
+constexpr int32_t x_height = 5;       // the ex unit
+constexpr int32_t quad = 6;           // the em unit
+constexpr int32_t extra_space = 7;    // extra space after a sentence
+constexpr int32_t count = 7;          // the parameters every font has
+}  // namespace layout::font_param
+
+// ---------------------------------------------------------------------------
 // Numbers the main loop and the paragraph-shape reset name (maincontrol).
 namespace layout::mainloop {
-constexpr int32_t looseness = 19;            // integer parameter: lines added to the best paragraph
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
 }  // namespace layout::mainloop
 
@@ -283,13 +297,45 @@ static_assert(dimen_val_limit == 32 && mu_val_limit == 64 && box_val_limit == 80
 }  // namespace layout::sparse
 
 // ---------------------------------------------------------------------------
+// Token values: a character token is 256 * command + character; a control
+// sequence is cs_token_flag + its table location.
+namespace tok {
+constexpr halfword cs_token_flag = 4095;
+// Packing and unpacking a character token (t < cs_token_flag); chr_of also
+// gives the character of a one-character control-sequence token, since
+// cs_token_flag + active_base and cs_token_flag + single_base are multiples
+// of 256.
+constexpr halfword make(int32_t cmd, int32_t chr) { return 256 * cmd + chr; }
+constexpr quarterword cmd_of(halfword t) { return static_cast<quarterword>(t >> 8); }
+constexpr halfword chr_of(halfword t) { return t & 0xFF; }
+// The modifier of a token read unexpanded (dont_expand) or of a protected
+// macro's marker.
+constexpr halfword no_expand_flag = 257;
+constexpr halfword left_brace_token = make(layout::cmd::begin_group, 0);   // + character
+constexpr halfword left_brace_limit = make(layout::cmd::begin_group + 1, 0);
+constexpr halfword right_brace_token = make(layout::cmd::end_group, 0);
+constexpr halfword right_brace_limit = make(layout::cmd::end_group + 1, 0);
+constexpr halfword math_shift_token = make(layout::cmd::math_shift, 0);
+constexpr halfword tab_token = make(layout::cmd::tab_mark, 0);
+constexpr halfword out_param_token = make(layout::cmd::car_ret, 0);  // + argument number
+constexpr halfword space_token = make(layout::cmd::spacer, ' ');
+constexpr halfword letter_token = make(layout::cmd::letter, 0);
+constexpr halfword other_token = make(layout::cmd::other_char, 0);
+constexpr halfword match_token = make(layout::cmd::match, 0);       // + parameter character
+constexpr halfword end_match_token = make(layout::cmd::end_match, 0);
+constexpr halfword protected_token = end_match_token + 1;        // extended mode
+static_assert(left_brace_limit == 512 && right_brace_limit == 768 && space_token == 2592);
+static_assert(out_param_token == 1280 && match_token == 3328 && end_match_token == 3584);
+}  // namespace tok
+
+// ---------------------------------------------------------------------------
 // Expressions and pseudo files of the extended mode (expr.cpp, pseudo.cpp):
 // the expression stack's node, the operation codes, the factor tokens.
 namespace layout::expr {
 constexpr int32_t node_size = 4;              // one suspended level of the expression stack
 constexpr int32_t e_word = 1, t_word = 2, n_word = 3;  // its saved e, t and n
 constexpr int32_t none = 0, add = 1, sub = 2, mult = 3, div = 4, scale = 5;  // r, s and o
-constexpr int32_t other_token = 256 * cmd::other_char;
+constexpr int32_t other_token = tok::other_token;
 constexpr int32_t lparen = other_token + '(', rparen = other_token + ')';
 constexpr int32_t plus = other_token + '+', minus = other_token + '-';
 constexpr int32_t times = other_token + '*', over = other_token + '/';
@@ -300,9 +346,3 @@ constexpr int32_t dimen_limit = 1073741823;   // dimensions and glue components
 constexpr int32_t min_line_words = 2;         // a pseudo-file line node: size word and one word
 constexpr int32_t pseudo_shown_mark_column = 3;  // the opening mark needs this room on the line
 }  // namespace layout::expr
-
-// ---------------------------------------------------------------------------
-// Numbers packaging names (pack): the report thresholds.
-namespace layout::intpar {
-constexpr int32_t hbadness = 26, vbadness = 27;  // badness above which a box is reported
-}  // namespace layout::intpar

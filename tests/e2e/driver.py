@@ -36,6 +36,15 @@ DATE_TIME = re.compile(r"\b\d{1,2} (?:%s) \d{4} \d{2}:\d{2}\b" % MONTHS)
 FORMAT_DATE = re.compile(r"\b\d{4}\.\d{1,2}\.\d{1,2}\b")
 
 
+def banner_pattern(program):
+    """The banner of PROGRAM ("This is Halvune, Version 0.9-0.9.1-0.9
+    (Fenwo 0.9)"): the only thing the two programs print differently in
+    most cases. Only the banner with this program's own name matches, so a
+    wrong name is still caught."""
+    name = re.escape(program[:1].upper() + program[1:])
+    return re.compile(r"This is %s, Version [0-9][0-9.-]* \(Fenwo [0-9][0-9.]*\)" % name)
+
+
 class Case:
     """The files of one case, with per-program files winning."""
 
@@ -79,10 +88,13 @@ def case_masks(case):
             if line.strip() and not line.startswith("#")]
 
 
-def mask(text, tmpdir, bindir, extra=()):
-    """Replaces what differs between runs by fixed tokens."""
+def mask(text, tmpdir, bindir, extra=(), program=None):
+    """Replaces what differs between runs by fixed tokens, and the banner
+    of PROGRAM by {banner}."""
     for pattern in extra:
         text = pattern.sub("{masked}", text)
+    if program:
+        text = banner_pattern(program).sub("{banner}", text)
     for path in sorted({os.path.realpath(tmpdir), tmpdir}, key=len, reverse=True):
         text = text.replace(path, "{tmp}")
     if bindir:
@@ -178,17 +190,18 @@ def main():
         status, out, err = run(program, case, tmpdir, opts.timeout)
         bindir = os.path.dirname(program)
         extra = case_masks(case)
-        actual = {"out": mask(out, tmpdir, bindir, extra), "err": mask(err, tmpdir, bindir, extra)}
+        actual = {"out": mask(out, tmpdir, bindir, extra, case.program),
+                  "err": mask(err, tmpdir, bindir, extra, case.program)}
         job = (case.read("job") or case.name).strip()
         log_path = os.path.join(tmpdir, job + ".log")
         if os.path.exists(log_path):
             with open(log_path, "rb") as f:
-                actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir, extra)
+                actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir, extra, case.program)
         dvi_path = os.path.join(tmpdir, job + ".dvi")
         if os.path.exists(dvi_path):
             vykdvi = opts.vykdvi or os.path.join(bindir, "tools", "vykdvi", "vykdvi")
             actual["dvicheck"], actual["dvidump"] = read_dvi(vykdvi, dvi_path, tmpdir, bindir)
-            actual["dvidump"] = mask(actual["dvidump"], tmpdir, bindir, extra)
+            actual["dvidump"] = mask(actual["dvidump"], tmpdir, bindir, extra, case.program)
         if status is None:
             print("FAIL: %s timed out after %g s" % (case.program, opts.timeout))
             print(actual["err"], end="")

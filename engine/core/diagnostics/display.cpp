@@ -627,7 +627,7 @@ void zshowtokenlist(integer p, integer q, integer l) {
     } else if (t < 0) {
       zprintesc(txt::disp_badtoken);
     } else {
-      const integer m = t / 256, c = t % 256;
+      const integer m = tok::cmd_of(t), c = tok::chr_of(t);
       switch (m) {
         case cmd::begin_group:
         case cmd::end_group:

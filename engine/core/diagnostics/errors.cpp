@@ -13,8 +13,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "engine/core/diagnostics/check.h"
 #include "engine/core/input/linebuf.h"
 #include "engine/core/text/print.h"
 #include "engine/core/text/strpool.h"
@@ -366,23 +369,36 @@ void pauseforinstructions() {
   interrupt = 0;
 }
 
-// Written with C strings so that it works however early the run stops (the
-// string pool may not be loaded); a second stop while reporting exits at once.
-void not_yet_built(const char* what) {
+namespace {
+// "! Internal error (KIND: WHAT)." and the end of the run. Written with C
+// strings so that it works however early the run stops (the string pool
+// may not be loaded); a second stop while reporting exits at once.
+[[noreturn]] void internal_error_stop(const char* kind, const std::string& what) {
   static bool reporting = false;
   if (reporting) {
     std::fflush(stdout);
-    std::fprintf(stderr, "! Internal error (not yet built: %s).\n", what);
+    std::fprintf(stderr, "! Internal error (%s: %s).\n", kind, what.c_str());
     std::exit(1);
   }
   reporting = true;
   selector = logopened ? sel::term_and_log : sel::term_only;  // loud in every mode
   if ((termoffset > 0 && (selector & 1) != 0) || (fileoffset > 0 && selector >= sel::log_only))
     println();
-  print_cstr("! Internal error (not yet built: ");
-  print_cstr(what);
+  print_cstr("! Internal error (");
+  print_cstr(kind);
+  print_cstr(": ");
+  print_cstr(what.c_str());
   print_cstr(").");
   println();
   history = hist::fatal_error_stop;
   jumpout();
+}
+}  // namespace
+
+void not_yet_built(const char* what) { internal_error_stop("not yet built", what); }
+
+void check_failed(const char* what, const char* file, int line) {
+  const char* shown = std::strstr(file, "engine/");  // the path from the source root
+  internal_error_stop("broken invariant",
+                      std::string(what) + " at " + (shown != nullptr ? shown : file) + ":" + std::to_string(line));
 }

@@ -462,10 +462,10 @@ void show_shape_entry(pointer n) {
   } else if (p < memmin || p >= lomemmax) {
     zprintesc(txt::disp_clobbered);
   } else if (n > par_shape_loc) {
-    zprintint(penalty(p));
+    zprintint(penaltyarrayword(p, 0));
     zprintchar(' ');
-    zprintint(penalty(p + 1));
-    if (penalty(p) > 1) zprintesc(txt::disp_etc);
+    zprintint(penaltyarrayword(p, 1));
+    if (penaltyarrayword(p, 0) > 1) zprintesc(txt::disp_etc);
   } else {
     zprintint(info(p));
   }
@@ -596,20 +596,18 @@ namespace {
 // stack and the line where the conditional began.
 void trace_conditional() {
   zprint(txt::trc_mode_sep);
-  integer n;
+  // The depth is kept by the conditionals: walking the stack for every
+  // traced line would make a deep nest cost quadratic time.
+  integer n = conddepth;
   integer l;
   if (curcmd == cmd::fi_or_else) {
     zprintcmdchr(cmd::if_test, curif);
     zprintchar(' ');
-    n = 0;
     l = ifline;
   } else {
-    n = 1;
+    ++n;
     l = line;
   }
-  integer steps = 0;
-  for (pointer p = condptr; p != null && p >= memmin && p <= memend && steps <= memend - memmin; p = link(p), ++steps)
-    ++n;
   zprint(txt::trc_cond_depth);
   zprintint(n);
   zprintchar(')');

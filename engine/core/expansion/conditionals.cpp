@@ -36,6 +36,7 @@
 #include "pool_strings.h"
 
 pointer condptr = null;
+integer conddepth = 0;
 uint8_t iflimit = 0;
 uint8_t curif = 0;
 integer ifline = 0;
@@ -67,6 +68,7 @@ void push_condition() {
   setsubtype(p, curif);
   setwordint(iflinefield_loc(p), ifline);
   condptr = p;
+  ++conddepth;
   curif = static_cast<uint8_t>(curchr);
   iflimit = iflim::if_code;
   ifline = line;
@@ -295,6 +297,7 @@ void popcondition() {
   curif = static_cast<uint8_t>(subtype(p));
   iflimit = static_cast<uint8_t>(type(p));
   condptr = link(p);
+  --conddepth;
   zfreenode(p, if_node_size);
 }
 
@@ -315,7 +318,9 @@ void conditional() {
           common_ending();
           return;
         }
-        --n;
+        // A negative case is never reached: it is not counted down (the
+        // smallest integer would pass the bottom).
+        if (n > 0) --n;
       } else if (curchr == iflim::fi_code) {
         popcondition();
       }
@@ -367,6 +372,7 @@ void fiorelse() {
 
 void initialize_conditionals() {
   condptr = null;
+  conddepth = 0;
   iflimit = 0;
   curif = 0;
   ifline = 0;

@@ -53,6 +53,7 @@ inline integer iflinefield(pointer p) { return wordint(p + off::body); }
 
 // ---- changes during a run ----
 extern pointer condptr;      // top of the condition stack; null outside conditionals
+extern integer conddepth;    // nodes on the condition stack (the traced depth is one more)
 extern uint8_t iflimit;      // iflim: what may end the current conditional
 extern uint8_t curif;        // modifier of the innermost conditional (0 outside)
 extern integer ifline;       // line where the innermost conditional began (0 outside)

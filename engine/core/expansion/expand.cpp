@@ -51,7 +51,7 @@ using layout::intpar::tracing_macros;
 inline bool ends_delimiter(halfword t) { return t >= tok::match_token && t <= tok::end_match_token; }
 
 inline halfword token_of_current() {
-  return curcs == 0 ? 256 * curcmd + curchr : tok::cs_token_flag + curcs;
+  return curcs == 0 ? tok::make(curcmd, curchr) : tok::cs_token_flag + curcs;
 }
 
 // gettoken, with the same inline path (names of token lists are never new).
@@ -569,7 +569,7 @@ pointer lookup_constructed_name(pointer head, bool enter) {
   for (pointer p = link(head); p != null; p = link(p)) {
     if (j >= maxbufstack) maxbufstack = j + 1;
     if (j + 1 >= bufsize) zoverflow(txt::buffer_size, bufsize);
-    buffer[j] = static_cast<uint8_t>(info(p) % 256);
+    buffer[j] = static_cast<uint8_t>(tok::chr_of(info(p)));
     ++j;
   }
   pointer cs;

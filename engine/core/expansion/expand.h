@@ -59,7 +59,7 @@ void expand_read_token();
 inline void getxtoken() {
   getnext();
   if (curcmd > layout::cmd::max_command) expand_read_token();
-  curtok = curcs == 0 ? 256 * curcmd + curchr : tok::cs_token_flag + curcs;
+  curtok = curcs == 0 ? tok::make(curcmd, curchr) : tok::cs_token_flag + curcs;
 }
 // Expands the current token until it is unexpandable, then forms curtok.
 void xtoken();

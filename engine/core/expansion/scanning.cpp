@@ -77,9 +77,7 @@ constexpr scaled default_rule = 26214;         // 0.4pt, the thickness of a stro
 constexpr int32_t max_fraction_digits = 17;    // later digits cannot change the result
 // Glue and register modifiers 0..19 are the static glue specifications
 // (table kinds); a sparse-register leaf lives above them.
-constexpr pointer lo_mem_stat_max = staticmem::first_free - 1;
 // Kinds of sparse registers beyond the value levels 0..3.
-constexpr int32_t sparse_box_kind = 4, sparse_tok_kind = 5;
 // The subtype of the math node that ends a direction segment.
 constexpr quarterword end_dir_subtype = 3;
 
@@ -109,11 +107,11 @@ inline void scanned_result(integer v, uint8_t level) {
 inline bool next_char_list_token() {
   if (curinput.state != instate::token_list || curinput.loc == null) return false;
   const halfword t = info(curinput.loc);
-  if (t >= tok::cs_token_flag || (t >> 8) <= cmd::car_ret) return false;
+  if (t >= tok::cs_token_flag || tok::cmd_of(t) <= cmd::car_ret) return false;
   curinput.loc = link(curinput.loc);
   curcs = 0;
-  curcmd = t >> 8;
-  curchr = t & 0xFF;
+  curcmd = tok::cmd_of(t);
+  curchr = tok::chr_of(t);
   curtok = t;
   return true;
 }
@@ -191,7 +189,7 @@ void coerce_and_negate(uint8_t level, bool negative, bool owned) {
 
 // The leaf of a sparse register that a modifier names, or null when the
 // modifier is a kind (the static glue region stands for the kinds).
-inline bool is_sparse_leaf(halfword m) { return m < 0 || m > lo_mem_stat_max; }
+inline bool is_sparse_leaf(halfword m) { return m < 0 || m > staticmem::last; }
 inline uint8_t leaf_kind(pointer q) { return static_cast<uint8_t>(saindex(q) / 16); }
 
 // The value of leaf q of kind k: a word for integers and dimensions, a
@@ -231,7 +229,7 @@ void fetch_register_command(halfword m) {
 // Token register n's list.
 pointer token_register(integer n) {
   if (layout::extended && n > layout::max_reg_num_base) {
-    const pointer q = existing_leaf(sparse_tok_kind, n);
+    const pointer q = existing_leaf(layout::sparse::tok_kind, n);
     return q == null ? null : saptr(q);
   }
   return toks(n);
@@ -455,8 +453,8 @@ void fetch_shape(halfword m) {
   if (q == null || curval < 0) {
     curval = 0;
   } else {
-    if (curval > penalty(q)) curval = penalty(q);
-    curval = penalty(q + curval);
+    if (curval > penaltyarrayword(q, 0)) curval = penaltyarrayword(q, 0);
+    curval = penaltyarrayword(q, curval);
   }
   curvallevel = int_val;
 }
@@ -466,7 +464,7 @@ void fetch_box_dimen(halfword m) {
   scanregisternum();
   pointer q;
   if (layout::extended && curval > layout::max_reg_num_base) {
-    const pointer leaf = existing_leaf(sparse_box_kind, curval);
+    const pointer leaf = existing_leaf(layout::sparse::box_kind, curval);
     q = leaf == null ? null : saptr(leaf);
   } else {
     q = box(curval);

@@ -45,7 +45,6 @@ namespace {
 namespace cmd = layout::cmd;
 
 constexpr halfword zero_token = tok::other_token + '0';  // the digit 0 as an other character
-constexpr halfword no_expand_flag = 257;                 // modifier of a protected macro read unexpanded
 constexpr int32_t terminal_stream = 16;                  // readopen index of the terminal
 
 // Conversion codes as halvune numbers them; layout::convert_mod gives
@@ -127,7 +126,7 @@ void next_expanded_body_token(pointer& p) {
     getnext();
     if (layout::extended && curcmd >= cmd::call && info(link(curchr)) == tok::protected_token) {
       curcmd = cmd::do_nothing;
-      curchr = no_expand_flag;
+      curchr = tok::no_expand_flag;
     }
     if (curcmd <= cmd::max_command) break;
     if (curcmd != cmd::the) {

@@ -24,27 +24,7 @@
 #include "engine/core/layout.h"
 #include "engine/core/memory/memword.h"
 
-// ---------------------------------------------------------------------------
-// Token values: a character token is 256 * command + character; a control
-// sequence is cs_token_flag + its table location.
-namespace tok {
-constexpr halfword cs_token_flag = 4095;
-constexpr halfword left_brace_token = 256 * layout::cmd::begin_group;   // + character
-constexpr halfword left_brace_limit = 256 * (layout::cmd::begin_group + 1);
-constexpr halfword right_brace_token = 256 * layout::cmd::end_group;
-constexpr halfword right_brace_limit = 256 * (layout::cmd::end_group + 1);
-constexpr halfword math_shift_token = 256 * layout::cmd::math_shift;
-constexpr halfword tab_token = 256 * layout::cmd::tab_mark;
-constexpr halfword out_param_token = 256 * layout::cmd::car_ret;  // + argument number
-constexpr halfword space_token = 256 * layout::cmd::spacer + ' ';
-constexpr halfword letter_token = 256 * layout::cmd::letter;
-constexpr halfword other_token = 256 * layout::cmd::other_char;
-constexpr halfword match_token = 256 * layout::cmd::match;       // + parameter character
-constexpr halfword end_match_token = 256 * layout::cmd::end_match;
-constexpr halfword protected_token = end_match_token + 1;        // extended mode
-static_assert(left_brace_limit == 512 && right_brace_limit == 768 && space_token == 2592);
-static_assert(out_param_token == 1280 && match_token == 3328 && end_match_token == 3584);
-}  // namespace tok
+// Token values (tok::...) are in engine/core/layout.h.
 
 // States of a level: token list, or a text line in one of three states.
 namespace instate {

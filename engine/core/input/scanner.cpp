@@ -45,7 +45,6 @@ namespace cmd = layout::cmd;
 
 // The modifier that marks an expandable token suppressed by the
 // do-not-expand marker: it reads as the do-nothing command.
-constexpr halfword no_expand_flag = 257;
 
 inline bool is_hex(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 inline int hex_value(int c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
@@ -360,15 +359,15 @@ restart:
           curchr = equiv(curcs);
           if (curcmd > cmd::max_command) {
             curcmd = cmd::do_nothing;
-            curchr = no_expand_flag;
+            curchr = tok::no_expand_flag;
           }
         } else {
           checkoutervalidity();
         }
       }
     } else {
-      curcmd = t >> 8;
-      curchr = t & 0xFF;
+      curcmd = tok::cmd_of(t);
+      curchr = tok::chr_of(t);
       switch (curcmd) {
         case cmd::begin_group:
           ++alignstate;
@@ -403,7 +402,7 @@ void gettoken() {
   nonewcontrolsequence = false;
   getnext();
   nonewcontrolsequence = true;
-  curtok = curcs == 0 ? 256 * curcmd + curchr : tok::cs_token_flag + curcs;
+  curtok = curcs == 0 ? tok::make(curcmd, curchr) : tok::cs_token_flag + curcs;
 }
 
 void firmuptheline() {

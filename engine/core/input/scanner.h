@@ -57,12 +57,12 @@ inline bool next_plain_list_token() {
     curchr = equiv(cs);
     return true;
   }
-  const quarterword c = t >> 8;
+  const quarterword c = tok::cmd_of(t);
   if (c <= layout::cmd::car_ret) return false;  // braces, tabs, row ends, arguments
   curinput.loc = link(curinput.loc);
   curcs = 0;
   curcmd = c;
-  curchr = t & 0xFF;
+  curchr = tok::chr_of(t);
   return true;
 }
 

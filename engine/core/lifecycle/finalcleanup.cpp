@@ -87,6 +87,7 @@ void report_open_conditionals() {
     curif = static_cast<uint8_t>(subtype(condptr));
     tempptr = condptr;
     condptr = link(condptr);
+    --conddepth;
     zfreenode(tempptr, if_node_size);
   }
 }

@@ -31,6 +31,7 @@
 #include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
 #include "engine/core/input/linebuf.h"
+#include "engine/core/memory/loadcheck.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/primitives.h"
 #include "engine/core/text/print.h"
@@ -265,7 +266,7 @@ bool walk_trailer(Io& io) {
   if constexpr (Io::loading) {
     interaction = interactionoption != interaction_not_given ? interactionoption : level;
   }
-  if (!io.ranged(formatident, 0, strptr)) return false;
+  if (!io.ranged(formatident, 0, static_cast<int64_t>(strptr) - 1)) return false;  // a string of the pool
   if (!io.expect(end_mark)) return false;
   if constexpr (!Io::loading) set_int_par(intpar::tracing_stats, 0);
   return true;
@@ -340,9 +341,21 @@ void storefmtfile() {
   fmtfile = nullptr;
 }
 
+// What the loaded tables point to, before anything uses them: each owner
+// claims the structures its entries name (loadcheck.h).
+bool verify_loaded_format() {
+  loadcheck::begin();
+  if (verify_loaded_sparse() && verify_loaded_eqtb(loaded_font_max()) && verify_loaded_fonts() &&
+      verify_loaded_exceptions() && loadcheck::end())
+    return true;
+  loadcheck::abandon();
+  if (debugformatfile) std::fprintf(stderr, "%s%s\n", "fmtdebug:refused: ", loadcheck::why());
+  return false;
+}
+
 bool loadfmtfile() {
   fmt_undumper io(fmtfile);
-  if (walk_format(io)) return true;
+  if (walk_format(io) && verify_loaded_format()) return true;
   std::printf("%s\n", "(Fatal format file error; I'm stymied)");
   return false;
 }

@@ -24,6 +24,7 @@
 
 #include "engine/core/lifecycle/buildinfo.h"
 #include "engine/core/expansion/conditionals.h"
+#include "engine/core/lifecycle/invariants.h"
 #include "engine/core/lifecycle/seams.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
@@ -117,7 +118,6 @@ const size_clamp later_clamps[] = {
 constexpr int32_t max_extra_mem = 8000000;
 constexpr int32_t max_error_line = 255;
 constexpr int32_t max_half = maxhalfword;           // 2^28 - 1
-constexpr int32_t cs_token_flag = 4095;             // a control-sequence token is this + location
 
 void clamp(int32_t& v, int32_t lo, int32_t hi) {
   if (v < lo) v = lo;
@@ -227,6 +227,7 @@ void choose_and_load_format() {
   if (!openfmtfile()) finish();
   if (!loadfmtfile()) {
     aclose(fmtfile);
+    fmtfile = nullptr;
     finish();
   }
   aclose(fmtfile);
@@ -298,15 +299,16 @@ int32_t internal_constant_case() {
   if (fontmax > 2000) bad = 16;
   if (savesize > max_half || maxstrings > max_half) bad = 17;
   if (bufsize > max_half) bad = 18;
-  if (static_cast<int64_t>(hashextra) + cs_token_flag + eqtb_size > max_half) bad = 21;
+  if (static_cast<int64_t>(hashextra) + tok::cs_token_flag + eqtb_size > max_half) bad = 21;
   // Case 31 (the default format name longer than 2^31 - 1) cannot fail
   // with a 32-bit length.
   if (static_cast<int64_t>(memtop) - memmin > 536870910) bad = 41;
   return bad;
 }
 
+// The data folders are set by the caller (main: the build's only for a
+// program of the build tree).
 void mainbody() {
-  vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);
   read_size_variables();
   allocate_tables();
   connect_seams();
@@ -344,8 +346,10 @@ void mainbody() {
     take_pdf_parameters_from_config();
   }
   history = hist::spotless;
+  invariant_checks_active = true;
   maincontrol();
   finalcleanup();
+  check_run_invariants();
   closefilesandterminate();
   finish();
 }

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/inputstack.h"
@@ -207,4 +209,11 @@ integer zround(double r) {
   return static_cast<integer>(r >= 0.0 ? r + 0.5 : r - 0.5);
 }
 
-
+const char* build_data_dir_if_in_build_tree(const char* build_data_dir) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  const std::filesystem::path tree = std::filesystem::weakly_canonical(std::filesystem::path(build_data_dir).parent_path(), ec);
+  if (ec) return "";
+  return std::filesystem::weakly_canonical(self.parent_path(), ec) == tree && !ec ? build_data_dir : "";
+}

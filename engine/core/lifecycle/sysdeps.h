@@ -59,3 +59,8 @@ integer zround(double r);
 // Starts the editor on the file and line of the edit request (errors.h);
 // ends the program.
 void edit_request();
+
+// The build tree's data folder when this program runs from the build tree
+// (its executable lies in the folder above build_data_dir), else "": an
+// installed program never searches the build folder it was made in.
+const char* build_data_dir_if_in_build_tree(const char* build_data_dir);

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr pointer lo_mem_stat_max = staticmem::last;
-constexpr int32_t min_lo_mem_max = lo_mem_stat_max + 1000;  // the first free block's sentinel
+
+constexpr int32_t min_lo_mem_max = staticmem::last + 1000;  // the first free block's sentinel
 
 template <class Io>
 bool walk_bounds(Io& io) {
@@ -25,7 +25,7 @@ bool walk_bounds(Io& io) {
     varused = 0;
   }
   if (!io.ranged(lomemmax, min_lo_mem_max, static_cast<int64_t>(memtop) - 15)) return false;
-  return io.ranged(rover, lo_mem_stat_max + 1, lomemmax);
+  return io.ranged(rover, staticmem::last + 1, lomemmax);
 }
 
 // The next position and free block after free block q, when the file may

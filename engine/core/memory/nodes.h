@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/core/diagnostics/check.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/memword.h"
 
@@ -69,6 +70,16 @@ constexpr int32_t specwidth = 1, specstretch = 2, specshrink = 3;
 constexpr int32_t open2 = 2;
 constexpr int32_t mlists1 = 1, mlists2 = 2;  // choice node: the four lists
 constexpr int32_t action1 = 1, action2 = 2;
+// line breaking: active node words (1: line number and break node, 2: total
+// demerits, 3 and 4: last-line fit), passive node word 1 (the two breaks)
+constexpr int32_t activeline = 1, activedemerits = 2, activeshort = 3, activeglue = 4;
+constexpr int32_t passivebreaks = 1;
+// sparse registers: index node children from word 1; a leaf's word 1
+// (reference count and number or pointer) and word 2 (value); a mark
+// class's three words of marks; a save record's word 1 (leaf, saved pointer)
+constexpr int32_t sachildren = 1, saleaf = 1, savalue = 2;
+constexpr int32_t samarks1 = 1, samarks2 = 2, samarks3 = 3;
+constexpr int32_t sarecord = 1;
 }  // namespace off
 
 // Subtypes and field values.
@@ -173,21 +184,21 @@ inline void setunsetshrinkorder(pointer p, quarterword o) { settype(p + off::lis
 
 // Insertions (subtype = the insertion number).
 inline integer floatcost(pointer p) { return wordint(p + off::width); }
-inline pointer insptr(pointer p) { return info(p + off::insbody); }
+inline pointer insptr(pointer p) { VYK_ASSERT(type(p) == nodetype::ins); return info(p + off::insbody); }
 inline pointer splittopptr(pointer p) { return link(p + off::insbody); }
 inline void setfloatcost(pointer p, integer v) { setwordint(p + off::width, v); }
-inline void setinsptr(pointer p, pointer q) { setinfo(p + off::insbody, q); }
+inline void setinsptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::ins); setinfo(p + off::insbody, q); }
 inline void setsplittopptr(pointer p, pointer q) { setlink(p + off::insbody, q); }
 
 // Marks.
 inline halfword markclass(pointer p) { return info(p + off::body); }
-inline pointer markptr(pointer p) { return link(p + off::body); }
+inline pointer markptr(pointer p) { VYK_ASSERT(type(p) == nodetype::mark); return link(p + off::body); }
 inline void setmarkclass(pointer p, halfword c) { setinfo(p + off::body, c); }
-inline void setmarkptr(pointer p, pointer q) { setlink(p + off::body, q); }
+inline void setmarkptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::mark); setlink(p + off::body, q); }
 
 // Adjustments (subtype non-zero: material that precedes the line).
-inline pointer adjustptr(pointer p) { return link(p + off::body); }
-inline void setadjustptr(pointer p, pointer q) { setlink(p + off::body, q); }
+inline pointer adjustptr(pointer p) { VYK_ASSERT(type(p) == nodetype::adjust); return link(p + off::body); }
+inline void setadjustptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::adjust); setlink(p + off::body, q); }
 
 // Ligatures and ligature items: word 1 is a character word whose link is
 // the list of the characters the ligature stands for.
@@ -196,22 +207,26 @@ inline pointer ligptr(pointer p) { return link(p + off::body); }
 inline void setligptr(pointer p, pointer q) { setlink(p + off::body, q); }
 
 // Discretionaries (subtype = replace count).
-inline quarterword replacecount(pointer p) { return subtype(p); }
-inline pointer prebreak(pointer p) { return info(p + off::body); }
+inline quarterword replacecount(pointer p) { VYK_ASSERT(type(p) == nodetype::disc); return subtype(p); }
+inline pointer prebreak(pointer p) { VYK_ASSERT(type(p) == nodetype::disc); return info(p + off::body); }
 inline pointer postbreak(pointer p) { return link(p + off::body); }
-inline void setreplacecount(pointer p, quarterword n) { setsubtype(p, n); }
-inline void setprebreak(pointer p, pointer q) { setinfo(p + off::body, q); }
+inline void setreplacecount(pointer p, quarterword n) { VYK_ASSERT(type(p) == nodetype::disc); setsubtype(p, n); }
+inline void setprebreak(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::disc); setinfo(p + off::body, q); }
 inline void setpostbreak(pointer p, pointer q) { setlink(p + off::body, q); }
 
 // Glue nodes.
-inline pointer glueptr(pointer p) { return info(p + off::body); }
-inline pointer leaderptr(pointer p) { return link(p + off::body); }
-inline void setglueptr(pointer p, pointer q) { setinfo(p + off::body, q); }
-inline void setleaderptr(pointer p, pointer q) { setlink(p + off::body, q); }
+inline pointer glueptr(pointer p) { VYK_ASSERT(type(p) == nodetype::glue); return info(p + off::body); }
+inline pointer leaderptr(pointer p) { VYK_ASSERT(type(p) == nodetype::glue); return link(p + off::body); }
+inline void setglueptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::glue); setinfo(p + off::body, q); }
+inline void setleaderptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::glue); setlink(p + off::body, q); }
 
 // Penalties (math and kern nodes use width()).
-inline integer penalty(pointer p) { return wordint(p + off::body); }
-inline void setpenalty(pointer p, integer v) { setwordint(p + off::body, v); }
+// Penalty arrays (extended mode): after the header word, entry 0 holds the
+// count n and entries 1..n the penalties.
+inline integer penaltyarrayword(pointer q, integer k) { return wordint(q + off::body + k); }
+inline void setpenaltyarrayword(pointer q, integer k, integer v) { setwordint(q + off::body + k, v); }
+inline integer penalty(pointer p) { VYK_ASSERT(type(p) == nodetype::penalty); return wordint(p + off::body); }
+inline void setpenalty(pointer p, integer v) { VYK_ASSERT(type(p) == nodetype::penalty); setwordint(p + off::body, v); }
 
 // Glue specifications.
 inline halfword gluerefcount(pointer p) { return link(p); }
@@ -385,26 +400,26 @@ inline void setedgedist(pointer p, scaled v) { setwordint(p + off::depth, v); }
 // active: type = break kind (0 unhyphenated, 1 hyphenated), subtype = fitness
 inline quarterword breaktype(pointer p) { return type(p); }
 inline quarterword fitness(pointer p) { return subtype(p); }
-inline halfword linenumber(pointer p) { return info(p + 1); }
-inline pointer breaknode(pointer p) { return link(p + 1); }
-inline integer totaldemerits(pointer p) { return wordint(p + 2); }
-inline scaled activeshort(pointer p) { return wordint(p + 3); }
-inline scaled activeglue(pointer p) { return wordint(p + 4); }
+inline halfword linenumber(pointer p) { return info(p + off::activeline); }
+inline pointer breaknode(pointer p) { return link(p + off::activeline); }
+inline integer totaldemerits(pointer p) { return wordint(p + off::activedemerits); }
+inline scaled activeshort(pointer p) { return wordint(p + off::activeshort); }
+inline scaled activeglue(pointer p) { return wordint(p + off::activeglue); }
 inline void setbreaktype(pointer p, quarterword t) { settype(p, t); }
 inline void setfitness(pointer p, quarterword f) { setsubtype(p, f); }
-inline void setlinenumber(pointer p, halfword n) { setinfo(p + 1, n); }
-inline void setbreaknode(pointer p, pointer q) { setlink(p + 1, q); }
-inline void settotaldemerits(pointer p, integer d) { setwordint(p + 2, d); }
-inline void setactiveshort(pointer p, scaled v) { setwordint(p + 3, v); }
-inline void setactiveglue(pointer p, scaled v) { setwordint(p + 4, v); }
+inline void setlinenumber(pointer p, halfword n) { setinfo(p + off::activeline, n); }
+inline void setbreaknode(pointer p, pointer q) { setlink(p + off::activeline, q); }
+inline void settotaldemerits(pointer p, integer d) { setwordint(p + off::activedemerits, d); }
+inline void setactiveshort(pointer p, scaled v) { setwordint(p + off::activeshort, v); }
+inline void setactiveglue(pointer p, scaled v) { setwordint(p + off::activeglue, v); }
 // passive: info of word 0 = serial, link = next passive; word 1 info =
 // previous break, link = the break node in the paragraph
 inline halfword serial(pointer p) { return info(p); }
-inline pointer prevbreak(pointer p) { return info(p + 1); }
-inline pointer curbreak(pointer p) { return link(p + 1); }
+inline pointer prevbreak(pointer p) { return info(p + off::passivebreaks); }
+inline pointer curbreak(pointer p) { return link(p + off::passivebreaks); }
 inline void setserial(pointer p, halfword n) { setinfo(p, n); }
-inline void setprevbreak(pointer p, pointer q) { setinfo(p + 1, q); }
-inline void setcurbreak(pointer p, pointer q) { setlink(p + 1, q); }
+inline void setprevbreak(pointer p, pointer q) { setinfo(p + off::passivebreaks, q); }
+inline void setcurbreak(pointer p, pointer q) { setlink(p + off::passivebreaks, q); }
 // delta: words 1..6, the width differences (entries 1..6 of a width vector)
 constexpr quarterword deltanodetype = 2;
 inline scaled deltaentry(pointer p, int k) { return wordint(p + k); }
@@ -425,10 +440,10 @@ inline integer penaltyarrayentry(pointer p, integer k) { return wordint(p + 1 + 
 // save records.
 // index node: type = digit (root: kind), subtype = used children, link = parent
 inline pointer sachild(pointer q, int d) {
-  return (d & 1) ? link(q + 1 + d / 2) : info(q + 1 + d / 2);
+  return (d & 1) ? link(q + off::sachildren + d / 2) : info(q + off::sachildren + d / 2);
 }
 inline void setsachild(pointer q, int d, pointer c) {
-  if (d & 1) setlink(q + 1 + d / 2, c); else setinfo(q + 1 + d / 2, c);
+  if (d & 1) setlink(q + off::sachildren + d / 2, c); else setinfo(q + off::sachildren + d / 2, c);
 }
 inline quarterword saindex(pointer q) { return type(q); }  // digit, or 16 * kind + digit in a leaf
 inline quarterword saused(pointer q) { return subtype(q); }
@@ -437,30 +452,30 @@ inline void setsaused(pointer q, quarterword v) { setsubtype(q, v); }
 // leaf: subtype = level of the current value, link = parent index node
 inline quarterword salev(pointer q) { return subtype(q); }
 inline void setsalev(pointer q, quarterword l) { setsubtype(q, l); }
-inline halfword sarefcount(pointer q) { return info(q + 1); }
-inline halfword sanum(pointer q) { return link(q + 1); }      // integer and dimension leaves
-inline integer saint(pointer q) { return wordint(q + 2); }     // their value
-inline pointer saptr(pointer q) { return link(q + 1); }       // glue, box, token leaves
-inline void setsarefcount(pointer q, halfword n) { setinfo(q + 1, n); }
-inline void setsanum(pointer q, halfword n) { setlink(q + 1, n); }
-inline void setsaint(pointer q, integer v) { setwordint(q + 2, v); }
-inline void setsaptr(pointer q, pointer v) { setlink(q + 1, v); }
+inline halfword sarefcount(pointer q) { return info(q + off::saleaf); }
+inline halfword sanum(pointer q) { return link(q + off::saleaf); }      // integer and dimension leaves
+inline integer saint(pointer q) { return wordint(q + off::savalue); }     // their value
+inline pointer saptr(pointer q) { return link(q + off::saleaf); }       // glue, box, token leaves
+inline void setsarefcount(pointer q, halfword n) { setinfo(q + off::saleaf, n); }
+inline void setsanum(pointer q, halfword n) { setlink(q + off::saleaf, n); }
+inline void setsaint(pointer q, integer v) { setwordint(q + off::savalue, v); }
+inline void setsaptr(pointer q, pointer v) { setlink(q + off::saleaf, v); }
 // mark class leaf: the five current marks of the class
-inline pointer satopmark(pointer q) { return info(q + 1); }
-inline pointer safirstmark(pointer q) { return link(q + 1); }
-inline pointer sabotmark(pointer q) { return info(q + 2); }
-inline pointer sasplitfirstmark(pointer q) { return link(q + 2); }
-inline pointer sasplitbotmark(pointer q) { return info(q + 3); }
-inline void setsatopmark(pointer q, pointer m) { setinfo(q + 1, m); }
-inline void setsafirstmark(pointer q, pointer m) { setlink(q + 1, m); }
-inline void setsabotmark(pointer q, pointer m) { setinfo(q + 2, m); }
-inline void setsasplitfirstmark(pointer q, pointer m) { setlink(q + 2, m); }
-inline void setsasplitbotmark(pointer q, pointer m) { setinfo(q + 3, m); }
+inline pointer satopmark(pointer q) { return info(q + off::samarks1); }
+inline pointer safirstmark(pointer q) { return link(q + off::samarks1); }
+inline pointer sabotmark(pointer q) { return info(q + off::samarks2); }
+inline pointer sasplitfirstmark(pointer q) { return link(q + off::samarks2); }
+inline pointer sasplitbotmark(pointer q) { return info(q + off::samarks3); }
+inline void setsatopmark(pointer q, pointer m) { setinfo(q + off::samarks1, m); }
+inline void setsafirstmark(pointer q, pointer m) { setlink(q + off::samarks1, m); }
+inline void setsabotmark(pointer q, pointer m) { setinfo(q + off::samarks2, m); }
+inline void setsasplitfirstmark(pointer q, pointer m) { setlink(q + off::samarks2, m); }
+inline void setsasplitbotmark(pointer q, pointer m) { setinfo(q + off::samarks3, m); }
 // save record: type = leaf type (96: a zero word value), subtype = saved
 // level, link = next record; word 1 info = leaf, link = saved pointer;
 // word 2 = saved value (three-word records)
-inline pointer saloc(pointer q) { return info(q + 1); }
-inline void setsaloc(pointer q, pointer p) { setinfo(q + 1, p); }
+inline pointer saloc(pointer q) { return info(q + off::sarecord); }
+inline void setsaloc(pointer q, pointer p) { setinfo(q + off::sarecord, p); }
 
 // ---------------------------------------------------------------------------
 // Constructors (word 0's link is null in every new node).

@@ -89,6 +89,18 @@ inline halfword rp_code(int32_t c) { return zeqtb[layout::rp_code_base + c].link
 inline halfword math_code(int32_t c) { return zeqtb[layout::math_code_base + c].link(); }
 inline halfword substcode(int32_t c) { return zeqtb[layout::subst_code_base + c].link(); }
 inline integer del_code(int32_t c) { return zeqtb[layout::del_code_base + c].intval(); }
+// The largest value the code table at `base' holds (its smallest is 0,
+// except in the delimiter table, which takes any negative value).
+constexpr integer largest_code(pointer base) {
+  using namespace layout;
+  if (base == cat_code_base) return cmd::invalid_char;  // 15, the largest category
+  if (base == math_code_base) return 0x8000;            // 32768: the active math code
+  if (base == sf_code_base || base == ef_code_base || base == lp_code_base ||
+      base == rp_code_base)
+    return 0x7FFF;
+  if (base == del_code_base) return 0xFFFFFF;
+  return 255;
+}
 
 // Fonts and shapes.
 inline halfword curfont() { return zeqtb[layout::cur_font_loc].link(); }
@@ -139,6 +151,11 @@ bool eqtb_format_section(fmt_dumper& io);
 bool eqtb_format_section(fmt_undumper& io);
 bool hash_format_section(fmt_dumper& io);
 bool hash_format_section(fmt_undumper& io);
+// After a load (and the register trees' check): every entry against its
+// kind (a primitive's modifier among the registered ones, a number in
+// its range, a pointer to a structure of the kind its command needs,
+// claimed through loadcheck.h); fonts are 0 .. last_font.
+bool verify_loaded_eqtb(int32_t last_font);
 
 // Every run: the word-region levels 1, nonewcontrolsequence on, magset 0.
 void initialize_eqtb();

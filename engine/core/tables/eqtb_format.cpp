@@ -12,6 +12,10 @@
 #include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
 #include "engine/core/lifecycle/fmtio.h"
+#include "engine/core/memory/loadcheck.h"
+#include "engine/core/memory/memory.h"
+#include "engine/core/memory/nodes.h"
+#include "engine/core/tables/save.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/tables/primitives.h"
 #include "engine/core/text/print.h"
@@ -127,7 +131,116 @@ bool walk_hash(Io& io) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The verifier of the loaded table: every entry against its kind.
+
+bool in(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+
+// A category a character token's meaning may have (a \let to a character).
+bool character_category(int32_t c) {
+  switch (c) {
+    case cmd::begin_group: case cmd::end_group: case cmd::math_shift: case cmd::tab_mark:
+    case cmd::mac_param: case cmd::sup_mark: case cmd::sub_mark: case cmd::spacer:
+    case cmd::letter: case cmd::other_char:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A register meaning of the extended mode naming a leaf of kind lo .. hi.
+bool sparse_meaning(pointer e, int32_t lo, int32_t hi) {
+  if (!extended || !loadcheck::sparse_leaf_ref(e)) return false;
+  const int32_t kind = saindex(e) / 16;
+  return in(kind, lo, hi) || loadcheck::refuse("a register meaning names a register of another kind");
+}
+
+// The meaning of control sequence p: a primitive's registered modifier,
+// a definition's number in its range, or the structure it points to.
+bool meaning_ok(pointer p, int32_t last_font) {
+  if (eqlevel(p) > level_one) return loadcheck::refuse("a meaning of a level above the outermost");
+  const int32_t c = eqtype(p);
+  const halfword e = equiv(p);
+  switch (c) {
+    case cmd::call: case cmd::long_call: case cmd::outer_call: case cmd::long_outer_call:
+      if (e == null && p == end_write) return true;
+      return loadcheck::token_list(e, loadcheck::list_kind::macro);
+    case cmd::end_template:
+      return e == emptylist() || loadcheck::refuse("an end of template without the empty list");
+    case cmd::undefined_cs:
+    case cmd::dont_expand:
+      return e == null || loadcheck::refuse("an undefined meaning with a value");
+    case cmd::set_font:
+      return in(e, 0, last_font) || loadcheck::refuse("a font identifier of no font");
+    case cmd::char_given:
+      return in(e, 0, 255) || loadcheck::refuse("a character code out of range");
+    case cmd::math_given:
+      return in(e, 0, 0x8000) || loadcheck::refuse("a math character out of range");
+    case cmd::assign_int:
+      return in(e, int_base, del_code_base - 1) || loadcheck::refuse("an integer meaning of no integer");
+    case cmd::assign_dimen:
+      return in(e, dimen_base, eqtb_size) || loadcheck::refuse("a dimension meaning of no dimension");
+    case cmd::assign_glue: case cmd::assign_mu_glue:
+      return in(e, glue_base, local_base - 1) || loadcheck::refuse("a glue meaning of no glue");
+    case cmd::assign_toks:
+      return in(e, toks_par_base, box_base - 1) || loadcheck::refuse("a token meaning of no token list");
+    case cmd::register_:
+      if (is_registered_meaning(c, e)) return true;
+      return sparse_meaning(e, sparse::int_kind, sparse::mu_kind) ||
+             loadcheck::refuse("a register meaning of no register");
+    case cmd::toks_register:
+      if (is_registered_meaning(c, e)) return true;
+      return sparse_meaning(e, sparse::tok_kind, sparse::tok_kind) ||
+             loadcheck::refuse("a register meaning of no register");
+    default:
+      if (c == cmd::endv && e == emptylist()) return true;
+      if (character_category(c) && in(e, 0, 255)) return true;
+      return is_registered_meaning(c, e) || loadcheck::refuse("a meaning no primitive has");
+  }
+}
+
+// An entry of the local region: its kind is fixed by its location.
+bool local_entry_ok(pointer p, int32_t last_font) {
+  if (eqlevel(p) > level_one) return loadcheck::refuse("an entry of a level above the outermost");
+  const int32_t c = eqtype(p);
+  const halfword e = equiv(p);
+  if (p < toks_par_base) {  // the paragraph shape and the penalty arrays
+    if (c != cmd::shape_ref) return loadcheck::refuse("a shape entry of another kind");
+    return e == null || loadcheck::shape(e, p != par_shape_loc);
+  }
+  if (p < box_base) {  // token-list parameters and registers
+    if (c == cmd::undefined_cs && e == null) return true;
+    if (c != cmd::call) return loadcheck::refuse("a token-list entry of another kind");
+    return loadcheck::token_list(e, loadcheck::list_kind::text);
+  }
+  if (p < cur_font_loc) {
+    if (c != cmd::box_ref) return loadcheck::refuse("a box entry of another kind");
+    return e == null || loadcheck::box(e);
+  }
+  if (c != cmd::data) return loadcheck::refuse("a code entry of another kind");
+  if (p < cat_code_base) return in(e, 0, last_font) || loadcheck::refuse("a font entry of no font");
+  const pointer base = cat_code_base + 256 * ((p - cat_code_base) / 256);
+  return in(e, 0, largest_code(base)) || loadcheck::refuse("a code out of its table's range");
+}
+
 }  // namespace
+
+bool verify_loaded_eqtb(int32_t last_font) {
+  for (pointer p = active_base; p <= undefined_control_sequence; ++p)
+    if (!meaning_ok(p, last_font)) return false;
+  for (pointer p = eqtb_size + 1; p <= eqtbtop; ++p)
+    if (!meaning_ok(p, last_font)) return false;
+  for (pointer p = glue_base; p < local_base; ++p) {
+    if (eqlevel(p) > level_one || eqtype(p) != cmd::glue_ref)
+      return loadcheck::refuse("a glue entry of another kind");
+    if (!loadcheck::glue_spec(equiv(p))) return false;
+  }
+  for (pointer p = local_base; p < int_base; ++p)
+    if (!local_entry_ok(p, last_font)) return false;
+  for (pointer p = del_code_base; p < dimen_base; ++p)
+    if (eqtbint(p) > largest_code(del_code_base)) return loadcheck::refuse("a delimiter code out of range");
+  return true;
+}
 
 bool eqtb_format_section(fmt_dumper& io) { return walk_eqtb(io); }
 bool eqtb_format_section(fmt_undumper& io) { return walk_eqtb(io); }

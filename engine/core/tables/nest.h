@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/core/layout.h"
+#include "engine/core/memory/memory.h"
 #include "engine/core/memory/memword.h"
 
 // Modes. The mode number divided by 101 (absolute value) is the mode class
@@ -31,6 +32,7 @@ static_assert(horizontal == 102 && math == 203);
 
 // A previous depth at or below this means "ignore it".
 constexpr scaled ignore_depth = -65536000;
+constexpr halfword normal_space_factor = 1000;  // the space factor of a normal space
 
 // One level of the nest. The extended pointer is used by halvune only.
 struct liststate {
@@ -53,6 +55,11 @@ extern liststate curlist;     // the innermost level (not on the stack)
 inline int16_t& mode() { return curlist.modefield; }
 inline pointer& head() { return curlist.headfield; }
 inline pointer& tail() { return curlist.tailfield; }
+// Appends node p to the current list (link(tail) = p; tail = p).
+inline void tailappend(pointer p) {
+  setlink(tail(), p);
+  tail() = p;
+}
 inline pointer& auxptr() { return curlist.auxptrfield; }
 inline integer& prevgraf() { return curlist.pgfield; }
 inline integer& modeline() { return curlist.mlfield; }

@@ -13,6 +13,9 @@
 // (line buffer), the string pool (through the lookup).
 #include "engine/core/tables/primitives.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/inputstack.h"
@@ -91,6 +94,19 @@ void register_row(const primitive_row& r) {
 }
 
 }  // namespace
+
+bool is_registered_meaning(int32_t c, int32_t o) {
+  // The rows sorted by (command, modifier), made on first use.
+  static const std::vector<int64_t> meanings = [] {
+    std::vector<int64_t> v;
+    for (const primitive_row& r : primitive_rows)
+      v.push_back(static_cast<int64_t>(r.cmd) << 32 | static_cast<uint32_t>(registered_modifier(r)));
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  const int64_t key = static_cast<int64_t>(c) << 32 | static_cast<uint32_t>(o);
+  return std::binary_search(meanings.begin(), meanings.end(), key);
+}
 
 size_t extended_row_count() {
   if (!extended) return 0;

@@ -44,6 +44,10 @@ extern pointer writeloc;     // table location of the write extension
 // ---- changes during a run ----
 extern bool quilbenabledp;   // character substitution is in force
 
+// True when some row of this build registers command c with modifier o
+// (for the format loader: a stored primitive meaning must be one of them).
+bool is_registered_meaning(int32_t c, int32_t o);
+
 // Number of rows that the extended mode registers (66 in halvune, 0 in sorvan).
 size_t extended_row_count();
 

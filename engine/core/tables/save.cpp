@@ -18,9 +18,11 @@
 
 #include <cstdlib>
 
+#include "engine/core/diagnostics/check.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/core/input/inputstack.h"
 #include "engine/core/input/pseudo.h"
+#include "engine/core/lifecycle/invariants.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/memory/memory.h"
@@ -204,6 +206,7 @@ void unsave() {
   curgroup = savelevel(saveptr);
   curboundary = saveindex(saveptr);
   if (extended_mode_on()) --saveptr;
+  if constexpr (checks::enabled) check_group_invariants();
 }
 
 // ---------------------------------------------------------------------------

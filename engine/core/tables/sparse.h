@@ -78,6 +78,9 @@ class fmt_dumper;
 class fmt_undumper;
 bool sparse_format_section(fmt_dumper& io);
 bool sparse_format_section(fmt_undumper& io);
+// After a load: every kept tree walked, its nodes claimed and its leaves'
+// glue, boxes and token lists checked (loadcheck.h).
+bool verify_loaded_sparse();
 
 // Every run: no saved records (sachain null, salevel 0), sanull null/null,
 // no mark class.

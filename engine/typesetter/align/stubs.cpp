@@ -3,3 +3,4 @@
 #include "engine/core/diagnostics/errors.h"
 
 void insertvtemplate() { not_yet_built("alignment templates"); }
+void initalign() { not_yet_built("initalign"); }

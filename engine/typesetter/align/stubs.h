@@ -8,3 +8,5 @@
 // omit template) as kind v_template. The scanner then balances alignstate
 // and reads on. Stub: stops.
 void insertvtemplate();
+// A table starts (horizontal or vertical alignment). Stub: stops.
+void initalign();

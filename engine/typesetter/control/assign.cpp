@@ -8,7 +8,7 @@
 // through the defining routines of eqtb.h, so that every local change is
 // saved and traced; writes the nest's auxiliary value and previous graf,
 // box dimensions in place, interaction and the selector.
-// Modifiers 0..lo_mem_stat_max of the register commands name a register
+// Modifiers 0..staticmem::last of the register commands name a register
 // kind; larger ones (extended mode) are sparse-register leaves, which a
 // meaning holds one reference to. Font definition, font parameters, block
 // assignment and hyphenation data belong to modules built later and stop
@@ -51,7 +51,6 @@ using layout::extended;
 
 // The largest modifier of the register commands that names a register kind
 // rather than a sparse-register leaf (the static area ends below it).
-constexpr pointer lo_mem_stat_max = staticmem::first_free - 1;
 
 // Modifiers of the short-hand definitions (command 95).
 namespace shorthand {
@@ -60,7 +59,6 @@ constexpr halfword skip_def = 4, mu_skip_def = 5, toks_def = 6, char_sub_def = 7
 }  // namespace shorthand
 
 // Kinds of sparse registers (the value levels, with token lists at 5).
-constexpr int32_t sparse_box_kind = 4;
 
 // The extended mode is switched on for this run.
 inline bool extended_on() {
@@ -70,7 +68,7 @@ inline bool extended_on() {
 
 inline bool is_global(int32_t a) { return (a & prefixbit::global) != 0; }
 inline bool is_sparse_modifier(halfword chr) {
-  return extended && (chr < 0 || chr > lo_mem_stat_max);
+  return extended && (chr < 0 || chr > staticmem::last);
 }
 // The kind of a sparse-register leaf (its type quarter holds 16 * kind + digit).
 inline int32_t sparse_kind(pointer q) { return saindex(q) / 16; }
@@ -239,18 +237,6 @@ void assign_glue_param(int32_t a) {
   zscanglue(mu ? vallevel::mu_val : vallevel::glue_val);
   trapzeroglue();
   define(a, p, cmd::glue_ref, curval);
-}
-
-// The largest value code table `base' accepts.
-integer largest_code(pointer base) {
-  using namespace layout;
-  if (base == cat_code_base) return cmd::invalid_char;  // 15, the largest category
-  if (base == math_code_base) return 0x8000;            // 32768: the active math code
-  if (base == sf_code_base || base == ef_code_base || base == lp_code_base ||
-      base == rp_code_base)
-    return 0x7FFF;
-  if (base == del_code_base) return 0xFFFFFF;
-  return 255;
 }
 
 void assign_code(int32_t a) {
@@ -791,7 +777,7 @@ void alterboxdimen() {
   if (curval <= layout::max_reg_num_base) {
     b = box(curval);
   } else {
-    const pointer q = find_leaf(sparse_box_kind, curval, false);
+    const pointer q = find_leaf(layout::sparse::box_kind, curval, false);
     b = q == null ? null : saptr(q);
   }
   scanoptionalequals();

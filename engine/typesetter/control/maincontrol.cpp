@@ -1,9 +1,13 @@
 // The main loop and its dispatch table. Each pass reads one expanded token,
 // services a pending interrupt, traces the command when asked, and runs the
 // handler of (mode class, command code): a table of 3 x 101 entries, one
-// per pair, written as one row of three handlers per command code.
+// per pair, written as one row of three handlers per command code. The
+// handlers are declared by the modules that own them (handlers.h here,
+// the stubs.h of the modules not built yet); a routine that always reads
+// on enters the table through the adapter mainloop_call<F>. An index
+// outside the table is an internal error.
 //
-// Owns the character-loop globals (maincontrol.h).
+// Owns nothing between passes.
 // Reads and writes the nest, the input stack, the current token, the save
 // stack (groups opened here), aftertoken (assign.h) and main memory.
 // Handlers of modules not built yet (fonts and the character loop, boxes,
@@ -31,11 +35,15 @@
 #include "engine/core/input/scanner.h"
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/align/stubs.h"
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
+#include "engine/typesetter/control/handlers.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/extensions/extensions.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/page/stubs.h"
 #include "pool_strings.h"
 
@@ -45,13 +53,6 @@ namespace {
 
 // A penalty below every break cost: the page builder must break here.
 constexpr integer force_page_break = -(1 << 30);
-// Space factor of a normal space.
-constexpr halfword normal_space_factor = 1000;
-
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
 
 }  // namespace
 
@@ -97,265 +98,9 @@ bool itsallover() {
 }
 
 // ---------------------------------------------------------------------------
-// The handlers of the dispatch table.
 namespace {
 
-// What the loop does after a handler.
-enum class next_step {
-  read_next,   // read a new token
-  redispatch,  // dispatch the current token again (it was read ahead)
-  leave,       // the job ends
-};
-using handler = next_step (*)();
-
-constexpr next_step done = next_step::read_next;
-
-// Handlers of modules built later: each stops the run, naming the routine.
-next_step init_math_pending() { not_yet_built("initmath"); }
-next_step math_noad_pending() { not_yet_built("newnoad"); }
-next_step subsup_pending() { not_yet_built("subsup"); }
-next_step set_math_char_pending() { not_yet_built("zsetmathchar"); }
-next_step init_align_pending() { not_yet_built("initalign"); }
-next_step math_accent_pending() { not_yet_built("mathac"); }
-next_step left_right_pending() { not_yet_built("mathleftright"); }
-next_step limit_switch_pending() { not_yet_built("mathlimitswitch"); }
-next_step fraction_pending() { not_yet_built("mathfraction"); }
-next_step math_style_pending() { not_yet_built("znewstyle"); }
-next_step choices_pending() { not_yet_built("appendchoices"); }
-next_step center_on_axis_pending() { not_yet_built("vertical centre (zscanspec in math)"); }
-next_step radical_pending() { not_yet_built("mathradical"); }
-
-// A handler of list building that reads no token too far.
-template <void (*f)()>
-next_step then_read() {
-  f();
-  return done;
-}
-
-// Handlers written here or in the modules of this wave.
-next_step nothing() { return done; }
-next_step illegal() {
-  reportillegalcase();
-  return done;
-}
-next_step dollar() {
-  insertdollarsign();
-  return done;
-}
-next_step open_simple_group() {
-  opensimplegroup();
-  return done;
-}
-next_step right_brace() {
-  handlerightbrace();
-  return done;
-}
-next_step open_semi_simple_group() {
-  opensemisimplegroup();
-  return done;
-}
-next_step close_semi_simple_group() {
-  closesemisimplegroup();
-  return done;
-}
-next_step align_error() {
-  alignerror();
-  return done;
-}
-next_step no_align_error() {
-  noalignerror();
-  return done;
-}
-next_step omit_error() {
-  omiterror();
-  return done;
-}
-next_step cs_error() {
-  cserror();
-  return done;
-}
-next_step end_template() {
-  doendv();
-  return done;
-}
-next_step assignment() {
-  prefixedcommand();
-  return done;
-}
-next_step show_whatever() {
-  showwhatever();
-  return done;
-}
-next_step case_shift() {
-  shiftcase();
-  return done;
-}
-next_step message() {
-  issuemessage();
-  return done;
-}
-next_step in_stream() {
-  openorclosein();
-  return done;
-}
-next_step extension() {
-  doextension();
-  return done;
-}
-
-// A letter or another paragraph starter in vertical mode: the token is
-// read again inside a new indented paragraph.
-next_step back_up_new_paragraph() {
-  backinput();
-  znewgraf(true);
-  return done;
-}
-
-// Command 43 in vertical mode: a paragraph, indented when the modifier is positive.
-next_step start_paragraph() {
-  znewgraf(curchr > 0);
-  return done;
-}
-
-// Characters in horizontal mode: the word builder; the token that ended
-// the word is dispatched next.
-next_step character_loop() { return maincharloop() ? next_step::redispatch : done; }
-
-next_step begin_box() {
-  zbeginbox(0);
-  return done;
-}
-
-// Paragraph end in vertical mode: the shape parameters are reset and the
-// page builder runs.
-next_step paragraph_end_vertical() {
-  normalparagraph();
-  if (mode() > 0) buildpage();
-  return done;
-}
-
-next_step paragraph_end_horizontal() {
-  if (alignstate < 0) offsave();  // a table entry is still open: close it first
-  endgraf();
-  if (mode() == listmode::vertical) buildpage();
-  return done;
-}
-
-next_step stop_vertical() { return itsallover() ? next_step::leave : done; }
-
-// Code 16 in horizontal mode: the character number starts the character loop.
-next_step character_number_horizontal() {
-  scancharnum();
-  curchr = curval;
-  return character_loop();
-}
-
-next_step space_horizontal() {
-  if (spacefactor() == normal_space_factor)
-    appendnormalspace();
-  else
-    appspace();
-  return done;
-}
-
-next_step normal_space() {
-  appendnormalspace();
-  return done;
-}
-
-// Code 21 in vertical mode, 22 in the others: a box moved by a dimension.
-next_step moved_box() {
-  const halfword t = curchr;
-  zscandimen(false, false, false);
-  zscanbox(t == 0 ? curval : -curval);
-  return done;
-}
-
-// Code 31: the ship-out context (modifier 99) or one of the three leaders.
-next_step leaders_or_ship_out() {
-  zscanbox(leader_flag + curchr - gluesub::aligned_leaders);
-  return done;
-}
-
-next_step rule() {
-  tailappend(scanrulespec());
-  const integer m = std::abs(mode());
-  if (m == listmode::vertical)
-    setprevdepth(ignore_depth);
-  else if (m == listmode::horizontal)
-    setspacefactor(normal_space_factor);
-  return done;
-}
-
-next_step skip_spaces() {
-  do getxtoken();
-  while (curcmd == cmd::spacer);
-  return next_step::redispatch;
-}
-
-next_step after_assignment() {
-  gettoken();
-  aftertoken = curtok;
-  return done;
-}
-
-next_step after_group() {
-  gettoken();
-  zsaveforafter(curtok);
-  return done;
-}
-
-// Code 44 in math mode: a kern of 0.
-next_step zero_kern() {
-  tailappend(znewkern(0));
-  return done;
-}
-
-next_step conditional_math_glue() {
-  tailappend(znewglue(staticmem::zeroglue));
-  setsubtype(tail(), gluesub::conditional_math);
-  return done;
-}
-
-// Code 65 in horizontal mode: the next word starts without its left boundary.
-next_step no_boundary_horizontal() {
-  getxtoken();
-  if (curcmd == cmd::letter || curcmd == cmd::other_char || curcmd == cmd::char_given ||
-      curcmd == cmd::char_num)
-    cancelboundary = true;
-  return next_step::redispatch;
-}
-
-// Code 33 in horizontal mode: a direction command of the extended mode
-// (positive modifier) or a vertical alignment.
-next_step direction_or_vtable() {
-  if constexpr (extended) {
-    if (curchr > 0) not_yet_built("zOzraenabled");  // direction commands come with reversal
-  }
-  return init_align_pending();
-}
-
-next_step math_shift_in_math() {
-  if (curgroup == groupcode::math_shift) not_yet_built("aftermath");
-  offsave();
-  return done;
-}
-
-next_step htable_in_math() {
-  if (privileged()) {
-    if (curgroup == groupcode::math_shift) return init_align_pending();
-    offsave();
-  }
-  return done;
-}
-
-next_step equation_number() {
-  if (privileged()) {
-    if (curgroup == groupcode::math_shift) not_yet_built("starteqno");
-    offsave();
-  }
-  return done;
-}
+using next_step = mainloop_step;
 
 // ---------------------------------------------------------------------------
 // The dispatch table: for each command code 0..70, the handlers in vertical,
@@ -364,77 +109,85 @@ struct by_mode {
   handler vertical, horizontal, math;
 };
 
+// Short names for the table.
+template <void (*F)()>
+constexpr handler call = mainloop_call<F>;
+constexpr handler nothing = call<do_nothing>;
+constexpr handler illegal = call<reportillegalcase>;
+constexpr handler dollar = call<insertdollarsign>;
+constexpr handler assignment = call<prefixedcommand>;
+
 constexpr by_mode non_prefixed[] = {
     /*  0 do nothing        */ {nothing, nothing, nothing},
-    /*  1 begin group       */ {open_simple_group, open_simple_group, math_noad_pending},
-    /*  2 end group         */ {right_brace, right_brace, right_brace},
-    /*  3 math shift        */ {back_up_new_paragraph, init_math_pending, math_shift_in_math},
-    /*  4 tab mark          */ {align_error, align_error, align_error},
-    /*  5 row end           */ {align_error, align_error, align_error},
+    /*  1 begin group       */ {call<opensimplegroup>, call<opensimplegroup>, call<mathgroup>},
+    /*  2 end group         */ {call<handlerightbrace>, call<handlerightbrace>, call<handlerightbrace>},
+    /*  3 math shift        */ {back_up_new_paragraph, call<initmath>, math_shift_in_math},
+    /*  4 tab mark          */ {call<alignerror>, call<alignerror>, call<alignerror>},
+    /*  5 row end           */ {call<alignerror>, call<alignerror>, call<alignerror>},
     /*  6 macro parameter   */ {illegal, illegal, illegal},
-    /*  7 superscript       */ {dollar, dollar, subsup_pending},
-    /*  8 subscript         */ {dollar, dollar, subsup_pending},
-    /*  9 template end      */ {end_template, end_template, dollar},
+    /*  7 superscript       */ {dollar, dollar, call<subsup>},
+    /*  8 subscript         */ {dollar, dollar, call<subsup>},
+    /*  9 template end      */ {call<doendv>, call<doendv>, dollar},
     /* 10 space             */ {nothing, space_horizontal, nothing},
-    /* 11 letter            */ {back_up_new_paragraph, character_loop, set_math_char_pending},
-    /* 12 other character   */ {back_up_new_paragraph, character_loop, set_math_char_pending},
+    /* 11 letter            */ {back_up_new_paragraph, charloop, call<mathcharacter>},
+    /* 12 other character   */ {back_up_new_paragraph, charloop, call<mathcharacter>},
     /* 13 paragraph end     */ {paragraph_end_vertical, paragraph_end_horizontal, dollar},
-    /* 14 stop              */ {stop_vertical, then_read<headforvmode>, dollar},
-    /* 15 delimiter number  */ {dollar, dollar, set_math_char_pending},
-    /* 16 character number  */ {back_up_new_paragraph, character_number_horizontal, set_math_char_pending},
-    /* 17 math char number  */ {dollar, dollar, set_math_char_pending},
-    /* 18 mark              */ {then_read<makemark>, then_read<makemark>, then_read<makemark>},
-    /* 19 show              */ {show_whatever, show_whatever, show_whatever},
-    /* 20 box               */ {begin_box, begin_box, begin_box},
+    /* 14 stop              */ {stop_vertical, call<headforvmode>, dollar},
+    /* 15 delimiter number  */ {dollar, dollar, call<mathcharacter>},
+    /* 16 character number  */ {back_up_new_paragraph, character_number_horizontal, call<mathcharacter>},
+    /* 17 math char number  */ {dollar, dollar, call<mathcharacter>},
+    /* 18 mark              */ {call<makemark>, call<makemark>, call<makemark>},
+    /* 19 show              */ {call<showwhatever>, call<showwhatever>, call<showwhatever>},
+    /* 20 box               */ {call<beginbox>, call<beginbox>, call<beginbox>},
     /* 21 horizontal move   */ {moved_box, illegal, illegal},
     /* 22 vertical move     */ {illegal, moved_box, moved_box},
-    /* 23 unbox horizontal  */ {back_up_new_paragraph, then_read<unpackage>, then_read<unpackage>},
-    /* 24 unbox vertical    */ {then_read<unpackage>, then_read<headforvmode>, dollar},
-    /* 25 remove last       */ {then_read<deletelast>, then_read<deletelast>, then_read<deletelast>},
-    /* 26 horizontal skip   */ {back_up_new_paragraph, then_read<appendglue>, then_read<appendglue>},
-    /* 27 vertical skip     */ {then_read<appendglue>, then_read<headforvmode>, dollar},
-    /* 28 math skip         */ {dollar, dollar, then_read<appendglue>},
-    /* 29 kern              */ {then_read<appendkern>, then_read<appendkern>, then_read<appendkern>},
-    /* 30 math kern         */ {dollar, dollar, then_read<appendkern>},
+    /* 23 unbox horizontal  */ {back_up_new_paragraph, call<unpackage>, call<unpackage>},
+    /* 24 unbox vertical    */ {call<unpackage>, call<headforvmode>, dollar},
+    /* 25 remove last       */ {call<deletelast>, call<deletelast>, call<deletelast>},
+    /* 26 horizontal skip   */ {back_up_new_paragraph, call<appendglue>, call<appendglue>},
+    /* 27 vertical skip     */ {call<appendglue>, call<headforvmode>, dollar},
+    /* 28 math skip         */ {dollar, dollar, call<appendglue>},
+    /* 29 kern              */ {call<appendkern>, call<appendkern>, call<appendkern>},
+    /* 30 math kern         */ {dollar, dollar, call<appendkern>},
     /* 31 ship-out, leaders */ {leaders_or_ship_out, leaders_or_ship_out, leaders_or_ship_out},
-    /* 32 horizontal table  */ {init_align_pending, then_read<headforvmode>, htable_in_math},
+    /* 32 horizontal table  */ {call<initalign>, call<headforvmode>, htable_in_math},
     /* 33 vertical table    */ {back_up_new_paragraph, direction_or_vtable, dollar},
-    /* 34 no-align          */ {no_align_error, no_align_error, no_align_error},
+    /* 34 no-align          */ {call<noalignerror>, call<noalignerror>, call<noalignerror>},
     /* 35 vertical rule     */ {back_up_new_paragraph, rule, rule},
-    /* 36 horizontal rule   */ {rule, then_read<headforvmode>, dollar},
-    /* 37 insertion         */ {then_read<begininsertoradjust>, then_read<begininsertoradjust>, then_read<begininsertoradjust>},
-    /* 38 vertical adjust   */ {illegal, then_read<begininsertoradjust>, then_read<begininsertoradjust>},
+    /* 36 horizontal rule   */ {rule, call<headforvmode>, dollar},
+    /* 37 insertion         */ {call<begininsertoradjust>, call<begininsertoradjust>, call<begininsertoradjust>},
+    /* 38 vertical adjust   */ {illegal, call<begininsertoradjust>, call<begininsertoradjust>},
     /* 39 ignore spaces     */ {skip_spaces, skip_spaces, skip_spaces},
     /* 40 after assignment  */ {after_assignment, after_assignment, after_assignment},
     /* 41 after group       */ {after_group, after_group, after_group},
-    /* 42 penalty           */ {then_read<appendpenalty>, then_read<appendpenalty>, then_read<appendpenalty>},
-    /* 43 start paragraph   */ {start_paragraph, then_read<indentinhmode>, then_read<indentinhmode>},
-    /* 44 italic correction */ {illegal, then_read<appenditaliccorrection>, zero_kern},
-    /* 45 accent            */ {back_up_new_paragraph, then_read<makeaccent>, math_accent_pending},
-    /* 46 math accent       */ {dollar, dollar, math_accent_pending},
-    /* 47 discretionary     */ {back_up_new_paragraph, then_read<appenddiscretionary>, then_read<appenddiscretionary>},
+    /* 42 penalty           */ {call<appendpenalty>, call<appendpenalty>, call<appendpenalty>},
+    /* 43 start paragraph   */ {start_paragraph, call<indentinhmode>, call<indentinhmode>},
+    /* 44 italic correction */ {illegal, call<appenditaliccorrection>, zero_kern},
+    /* 45 accent            */ {back_up_new_paragraph, call<makeaccent>, call<mathac>},
+    /* 46 math accent       */ {dollar, dollar, call<mathac>},
+    /* 47 discretionary     */ {back_up_new_paragraph, call<appenddiscretionary>, call<appenddiscretionary>},
     /* 48 equation number   */ {illegal, illegal, equation_number},
-    /* 49 fences            */ {dollar, dollar, left_right_pending},
-    /* 50 math component    */ {dollar, dollar, math_noad_pending},
-    /* 51 limits switch     */ {dollar, dollar, limit_switch_pending},
-    /* 52 fraction          */ {dollar, dollar, fraction_pending},
-    /* 53 math style        */ {dollar, dollar, math_style_pending},
-    /* 54 math choice       */ {dollar, dollar, choices_pending},
+    /* 49 fences            */ {dollar, dollar, call<mathleftright>},
+    /* 50 math component    */ {dollar, dollar, call<mathgroup>},
+    /* 51 limits switch     */ {dollar, dollar, call<mathlimitswitch>},
+    /* 52 fraction          */ {dollar, dollar, call<mathfraction>},
+    /* 53 math style        */ {dollar, dollar, call<appendmathstyle>},
+    /* 54 math choice       */ {dollar, dollar, call<appendchoices>},
     /* 55 non-script        */ {dollar, dollar, conditional_math_glue},
-    /* 56 vertical centre   */ {dollar, dollar, center_on_axis_pending},
-    /* 57 case shift        */ {case_shift, case_shift, case_shift},
-    /* 58 message           */ {message, message, message},
-    /* 59 extension         */ {extension, extension, extension},
-    /* 60 read streams      */ {in_stream, in_stream, in_stream},
-    /* 61 open group        */ {open_semi_simple_group, open_semi_simple_group, open_semi_simple_group},
-    /* 62 close group       */ {close_semi_simple_group, close_semi_simple_group, close_semi_simple_group},
-    /* 63 omit              */ {omit_error, omit_error, omit_error},
+    /* 56 vertical centre   */ {dollar, dollar, call<vcenter>},
+    /* 57 case shift        */ {call<shiftcase>, call<shiftcase>, call<shiftcase>},
+    /* 58 message           */ {call<issuemessage>, call<issuemessage>, call<issuemessage>},
+    /* 59 extension         */ {call<doextension>, call<doextension>, call<doextension>},
+    /* 60 read streams      */ {call<openorclosein>, call<openorclosein>, call<openorclosein>},
+    /* 61 open group        */ {call<opensemisimplegroup>, call<opensemisimplegroup>, call<opensemisimplegroup>},
+    /* 62 close group       */ {call<closesemisimplegroup>, call<closesemisimplegroup>, call<closesemisimplegroup>},
+    /* 63 omit              */ {call<omiterror>, call<omiterror>, call<omiterror>},
     /* 64 explicit space    */ {back_up_new_paragraph, normal_space, normal_space},
     /* 65 no boundary       */ {back_up_new_paragraph, no_boundary_horizontal, nothing},
-    /* 66 radical           */ {dollar, dollar, radical_pending},
-    /* 67 end of name       */ {cs_error, cs_error, cs_error},
-    /* 68 given character   */ {back_up_new_paragraph, character_loop, set_math_char_pending},
-    /* 69 given math char   */ {dollar, dollar, set_math_char_pending},
+    /* 66 radical           */ {dollar, dollar, call<mathradical>},
+    /* 67 end of name       */ {call<cserror>, call<cserror>, call<cserror>},
+    /* 68 given character   */ {back_up_new_paragraph, charloop, call<mathcharacter>},
+    /* 69 given math char   */ {dollar, dollar, call<mathcharacter>},
     /* 70 internal quantity */ {illegal, illegal, illegal},
 };
 static_assert(std::size(non_prefixed) == cmd::max_non_prefixed_command + 1);
@@ -460,7 +213,7 @@ static_assert(listmode::vertical - 1 == 0 && listmode::horizontal - 1 == codes_p
 
 next_step dispatch() {
   const int32_t index = std::abs(static_cast<int32_t>(mode())) + curcmd - 1;
-  if (index < 0 || index >= dispatch_size) return done;
+  if (index < 0 || index >= dispatch_size) zconfusion(txt::mc_dispatch_confusion);
   return dispatch_table[index]();
 }
 

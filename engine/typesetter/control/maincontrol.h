@@ -4,8 +4,7 @@
 // glue, the missing-math-shift recovery, the illegal-command report, the
 // privileged-mode test) and the end-of-job test of the stop command.
 //
-// Owns nothing between passes; its handlers live with the modules that own
-// what they build.
+// Owns: the globals of the character loop below.
 // Reads and writes: the semantic nest (nest.h: mode, head, tail, aux), the
 // input stack (backinput, token-list levels), the scanner's current token,
 // the save stack (groups opened from the dispatch), aftertoken (assign.h),
@@ -33,4 +32,3 @@ void reportillegalcase();
 bool privileged();
 // The end-of-job test of the stop command: true when the job may end.
 bool itsallover();
-

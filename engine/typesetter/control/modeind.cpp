@@ -54,7 +54,6 @@ constexpr halfword meaning = 0, box = 1, value = 2, lists = 3, groups = 4, token
 }  // namespace showcode
 
 // Kind of the sparse box registers (extended mode).
-constexpr int32_t sparse_box_kind = 4;
 
 
 // The name nameoffile as it was opened becomes the current name, area and
@@ -73,7 +72,7 @@ void split_opened_name() {
 // The box in box register n (0..maxregnum), or null.
 pointer box_register(integer n) {
   if (n <= layout::max_reg_num_base) return box(n);
-  const pointer q = find_leaf(sparse_box_kind, n, false);
+  const pointer q = find_leaf(layout::sparse::box_kind, n, false);
   return q == null ? null : saptr(q);
 }
 
@@ -251,7 +250,7 @@ void shiftcase() {
   for (pointer p = link(defref); p != null; p = link(p)) {
     const halfword t = info(p);
     if (t < tok::cs_token_flag + layout::single_base) {
-      const int32_t c = t % 256;
+      const int32_t c = tok::chr_of(t);  // of a one-character name too
       if (equiv(b + c) != 0) setinfo(p, t - c + equiv(b + c));
     }
   }

@@ -26,11 +26,6 @@ namespace {
 
 constexpr integer language_count = 256;  // languages 1..255; anything else is 0
 
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
-
 void do_open() {
   znewwritewhatsit(words::open);
   scanoptionalequals();

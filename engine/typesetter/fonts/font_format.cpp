@@ -3,13 +3,16 @@
 // of the format gets its entries, and the PDF and virtual-font values of
 // fonts 0 .. fontmax start as at start-up), and refuses names that are not
 // strings, parameter counts and boundary labels outside the font words,
-// and font glue that is not null or a location of the variable-size region.
+// and font glue that is not null or a location of the variable-size region;
+// after the load, a font's glue must be a glue specification.
 #include "engine/typesetter/fonts/font_format.h"
 
 #include "engine/core/arith/arith.h"
 #include "engine/core/layout.h"
 #include "engine/core/lifecycle/fmtio.h"
 #include "engine/core/lifecycle/sizes.h"
+#include "engine/core/memory/loadcheck.h"
+#include "engine/core/memory/loadcheck.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/text/print.h"
@@ -77,6 +80,14 @@ bool walk_fonts(Io& io) {
 }
 
 }  // namespace
+
+bool verify_loaded_fonts() {
+  for (internalfont k = 0; k <= fontptr; ++k)
+    if (fontglue[k] != null && !loadcheck::glue_spec(fontglue[k])) return false;
+  return true;
+}
+
+int32_t loaded_font_max() { return fontptr; }
 
 bool font_format_section(fmt_dumper& io) { return walk_fonts(io); }
 bool font_format_section(fmt_undumper& io) { return walk_fonts(io); }

@@ -70,7 +70,8 @@ scaled scan_font_size() {
 }
 
 // A font already loaded from the same file at the same size (not an
-// expanded instance), or the null font.
+// expanded instance), or the null font. (The scanned name is already the
+// string a font of that name holds: names are made without duplicates.)
 internalfont loaded_font(scaled s) {
   for (internalfont f = 1; f <= fontptr; ++f) {
     if (!zstreqstr(fontname[f], curname) || !zstreqstr(fontarea[f], curarea)) continue;
@@ -98,15 +99,7 @@ void znewfont(int32_t a) {
   const scaled s = scan_font_size();
   nameinprogress = false;
   internalfont f = loaded_font(s);
-  if (f != null_font) {
-    // The name string just made is no longer needed.
-    if (curname == strptr - 1 && curname != fontname[f]) {
-      zflushstr(curname);
-      curname = fontname[f];
-    }
-  } else {
-    f = zreadfontinfo(u, curname, curarea, s);
-  }
+  if (f == null_font) f = zreadfontinfo(u, curname, curarea, s);
   setequiv(u, f);
   zeqtb[layout::font_id_base + f] = zeqtb[u];
   sethashtext(layout::font_id_base + f, t);
@@ -143,7 +136,7 @@ void report_missing_param(internalfont f) {
 integer fontdimenindex(bool writing, integer n, internalfont f) {
   integer k = fmemptr;
   if (n > 0) {
-    if (writing && n <= space_shrink_code && n >= space_code && fontglue[f] != null) {
+    if (writing && n <= layout::font_param::space_shrink && n >= layout::font_param::space && fontglue[f] != null) {
       zdeleteglueref(fontglue[f]);
       fontglue[f] = null;
     }

@@ -121,7 +121,7 @@ void makenullfont() {
   charbase[f] = widthbase[f] = heightbase[f] = depthbase[f] = 0;
   italicbase[f] = ligkernbase[f] = kernbase[f] = extenbase[f] = 0;
   fontglue[f] = null;
-  fontparams[f] = min_params;
+  fontparams[f] = layout::font_param::count;
   parambase[f] = -1;
   for (integer k = 0; k < null_font_words; ++k) fontinfo[k] = fontinfoword{};
 }
@@ -130,7 +130,7 @@ bool checkfonts() {
   if (fontptr < 0 || fontptr > fontmax) return false;
   if (fmemptr < null_font_words || fmemptr > fontmemsize + 1) return false;
   for (internalfont f = 0; f <= fontptr; ++f) {
-    if (fontparams[f] < min_params) return false;
+    if (fontparams[f] < layout::font_param::count) return false;
     if (parambase[f] + fontparams[f] >= fmemptr) return false;
     if (fontbc[f] <= fontec[f] && (charbase[f] + fontbc[f] < 0 || widthbase[f] > fmemptr))
       return false;

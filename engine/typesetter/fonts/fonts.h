@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "engine/core/layout.h"
 #include "engine/core/memory/memword.h"
 #include "engine/core/tables/primitives.h"
 
@@ -48,7 +49,6 @@ using internalfont = int32_t;  // a font number, 0..fontmax
 namespace fontlayout {
 constexpr internalfont null_font = 0;
 constexpr int32_t null_font_words = 7;       // the null font's seven parameters
-constexpr int32_t min_params = 7;            // every font has at least seven parameters
 constexpr int32_t kern_base_offset = 32768;  // 256 * the kern flag 128
 constexpr int32_t non_char = 256;            // "no boundary character"
 constexpr int32_t no_label = 0;              // bcharlabel of a font without a left boundary
@@ -60,10 +60,6 @@ constexpr int32_t char_used_bytes = 32;      // pdfcharused: one bit per code
 constexpr int32_t char_map_bytes = 33;       // pdfcharmap: codes 0..32
 // Character tags (the low two bits of b2 of a character's word).
 constexpr int32_t no_tag = 0, lig_tag = 1, list_tag = 2, ext_tag = 3;
-// Font parameters by number.
-constexpr int32_t slant_code = 1, space_code = 2, space_stretch_code = 3;
-constexpr int32_t space_shrink_code = 4, x_height_code = 5, quad_code = 6;
-constexpr int32_t extra_space_code = 7;
 }  // namespace fontlayout
 
 // ---- allocated at start-up (INI) or by the format loader ----
@@ -178,9 +174,12 @@ inline scaled charitalic(internalfont f, fontinfoword ci) {
 inline bool rawcharexists(internalfont f, integer c) {
   return c >= fontbc[f] && c <= fontec[f] && charexists(rawcharinfo(f, c));
 }
-// c lies in f's range and exists there after substitution (the glyph test).
+// c lies in f's range and f can set it, itself or through substitution
+// (the glyph test). Like a character node, it asks for the substitute
+// without the missing-character report, so that a missing character is
+// never taken for the font's smallest one.
 inline bool fontcharexists(internalfont f, integer c) {
-  return c >= fontbc[f] && c <= fontec[f] && charexists(charinfo(f, c));
+  return c >= fontbc[f] && c <= fontec[f] && rawcharexists(f, zeffectivechar(false, f, c));
 }
 
 // Lig/kern instructions: skip byte, next character, operation byte, remainder.
@@ -210,15 +209,15 @@ inline int extbot(fontinfoword r) { return r.b2(); }
 inline int extrep(fontinfoword r) { return r.b3(); }
 
 // ---------------------------------------------------------------------------
-// Font parameters by number and by name.
+// Font parameters by number (layout::font_param) and by name.
 
 // The fontinfo index of parameter n of f.
 inline integer paramindex(integer n, internalfont f) { return n + parambase[f]; }
 inline scaled param(integer n, internalfont f) { return fontinfo[n + parambase[f]].sc(); }
-inline scaled slant(internalfont f) { return param(fontlayout::slant_code, f); }
-inline scaled space(internalfont f) { return param(fontlayout::space_code, f); }
-inline scaled spacestretch(internalfont f) { return param(fontlayout::space_stretch_code, f); }
-inline scaled spaceshrink(internalfont f) { return param(fontlayout::space_shrink_code, f); }
-inline scaled xheight(internalfont f) { return param(fontlayout::x_height_code, f); }
-inline scaled quad(internalfont f) { return param(fontlayout::quad_code, f); }
-inline scaled extraspace(internalfont f) { return param(fontlayout::extra_space_code, f); }
+inline scaled slant(internalfont f) { return param(layout::font_param::slant, f); }
+inline scaled space(internalfont f) { return param(layout::font_param::space, f); }
+inline scaled spacestretch(internalfont f) { return param(layout::font_param::space_stretch, f); }
+inline scaled spaceshrink(internalfont f) { return param(layout::font_param::space_shrink, f); }
+inline scaled xheight(internalfont f) { return param(layout::font_param::x_height, f); }
+inline scaled quad(internalfont f) { return param(layout::font_param::quad, f); }
+inline scaled extraspace(internalfont f) { return param(layout::font_param::extra_space, f); }

@@ -146,6 +146,9 @@ bool read_header(tfm_reader& in, internalfont f, const tfm_counts& n, scaled s, 
   if (z < unity) return false;
   for (integer k = 2; k < n.lh; ++k) in.word();
   fontdsize[f] = z;
+  // A scaled size at or above the bound cannot be computed, let alone used.
+  if (s < 0 && s != -1000 && static_cast<int64_t>(z) * -s >= static_cast<int64_t>(size_bound) * 1000)
+    return false;
   if (s != -1000) z = s >= 0 ? s : zxnoverd(z, -s, 1000);
   fontsize[f] = z;
   return z < size_bound && !in.short_file;
@@ -237,7 +240,7 @@ bool read_recipes(tfm_reader& in, const loading_font& lf, internalfont f) {
 bool read_params(tfm_reader& in, internalfont f, const tfm_counts& n, const fix_scale& s) {
   for (integer k = 1; k <= n.np; ++k) {
     const fontinfoword w = in.word();
-    if (k == slant_code) {
+    if (k == layout::font_param::slant) {
       const integer sb0 = w.b0() > 127 ? w.b0() - 256 : w.b0();
       fontinfo[parambase[f] + k - 1].setsc(((sb0 * 256 + w.b1()) * 256 + w.b2()) * 16 + w.b3() / 16);
     } else {
@@ -247,7 +250,7 @@ bool read_params(tfm_reader& in, internalfont f, const tfm_counts& n, const fix_
     }
   }
   if (in.short_file) return false;
-  for (integer k = n.np + 1; k <= min_params; ++k) fontinfo[parambase[f] + k - 1].setsc(0);
+  for (integer k = n.np + 1; k <= layout::font_param::count; ++k) fontinfo[parambase[f] + k - 1].setsc(0);
   return true;
 }
 
@@ -307,7 +310,7 @@ void report_failure(load_failure why, pointer u, strnumber nom, strnumber aire, 
 
 // The words the font will take in font memory (parameters at least seven).
 integer words_needed(const tfm_counts& n) {
-  return n.lf - header_words - n.lh + (n.np < min_params ? min_params - n.np : 0);
+  return n.lf - header_words - n.lh + (n.np < layout::font_param::count ? layout::font_param::count - n.np : 0);
 }
 
 load_failure load(FILE* file, internalfont f, strnumber nom, strnumber aire, scaled s) {
@@ -317,7 +320,7 @@ load_failure load(FILE* file, internalfont f, strnumber nom, strnumber aire, sca
   const integer words = words_needed(n);
   if (fontptr == fontmax || fmemptr + words > fontmemsize) return load_failure::no_room;
   if (!read_body(in, f, n, s)) return load_failure::bad_file;
-  fontparams[f] = n.np < min_params ? min_params : n.np;
+  fontparams[f] = n.np < layout::font_param::count ? layout::font_param::count : n.np;
   hyphenchar[f] = int_par(layout::intpar::default_hyphen_char);
   skewchar[f] = int_par(layout::intpar::default_skew_char);
   fontname[f] = static_cast<uint16_t>(nom);

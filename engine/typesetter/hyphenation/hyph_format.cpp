@@ -9,6 +9,7 @@
 #include "engine/core/layout.h"
 #include "engine/core/lifecycle/fmtio.h"
 #include "engine/core/lifecycle/sizes.h"
+#include "engine/core/memory/loadcheck.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/text/print.h"
 #include "engine/core/text/strpool.h"
@@ -193,6 +194,14 @@ void fmt_pending::reset_hyphenation() {
   trie.hyfdistance.assign(trie_op_size + 1, 0);
   trie.hyfnum.assign(trie_op_size + 1, 0);
   trie.hyfnext.assign(trie_op_size + 1, 0);
+}
+
+bool verify_loaded_exceptions() {
+  const hyph_tables& h = fmt_pending::hyph;
+  for (size_t k = 0; k < h.hyphword.size(); ++k)
+    if (h.hyphword[k] != 0 && h.hyphlist[k] != null && !loadcheck::number_list(h.hyphlist[k]))
+      return false;
+  return true;
 }
 
 bool exception_format_section(fmt_dumper& io) { return walk_exceptions(io); }

@@ -55,3 +55,5 @@ bool exception_format_section(fmt_dumper& io);
 bool exception_format_section(fmt_undumper& io);
 bool trie_format_section(fmt_dumper& io);
 bool trie_format_section(fmt_undumper& io);
+// After a load: the hyphen position lists of the exceptions (loadcheck.h).
+bool verify_loaded_exceptions();

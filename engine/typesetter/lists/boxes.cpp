@@ -27,9 +27,10 @@
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/output/shipout.h"
+#include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
-#include "engine/output/shipout.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -54,11 +55,6 @@ constexpr quarterword end_marker = 3;
 // last glue of the page is always "none" and there are no discards.
 constexpr pointer page_last_glue_stub = maxhalfword;
 pointer discards_stub(halfword) { return null; }
-
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
 
 // The predecessor of the tail, walking from the head; null when the tail
 // lies inside the replacement list of a break choice (it must stay).
@@ -122,8 +118,14 @@ void take_last_box() {
 
 void split_box() {
   scanregisternum();
-  static_cast<void>(zscankeyword(txt::kw_to));
-  not_yet_built("zvsplit");
+  const integer n = curval;
+  if (!zscankeyword(txt::kw_to)) {
+    printerr(txt::bx_split_to);
+    help2(txt::bx_split_to_help1, txt::bx_split_to_help2);
+    error();
+  }
+  zscandimen(false, false, false);
+  curbox = zvsplit(n, curval);
 }
 
 // Moves the material after list head h (ending at t) to the current list.
@@ -236,6 +238,13 @@ void clearboxregister(integer n) {
   }
 }
 
+pointer boxed_noad(pointer b) {
+  const pointer q = newnoad();
+  setmathtype(nucleus(q), mathfieldkind::subbox);
+  setinfo(nucleus(q), b);
+  return q;
+}
+
 void zboxend(integer boxcontext) {
   if (boxcontext < box_flag) {
     if (curbox == null) return;
@@ -247,10 +256,10 @@ void zboxend(integer boxcontext) {
     }
     if (m == listmode::horizontal) {
       setspacefactor(1000);
+      tailappend(curbox);
     } else {
-      not_yet_built("newnoad");
+      tailappend(boxed_noad(curbox));
     }
-    tailappend(curbox);
   } else if (boxcontext < ship_out_flag) {
     assign_box_register(boxcontext);
   } else if (curbox != null) {

@@ -31,6 +31,7 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/paragraph/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
@@ -52,11 +53,6 @@ constexpr integer max_replace_count = 255;
 // The break-choice command's modifier for the automatic hyphen.
 constexpr halfword hyphen_choice = 1;
 
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
-
 // Opens a part of a break choice: a restricted horizontal list in a group.
 void open_choice_part() {
   znewsavelevel(groupcode::disc);
@@ -65,6 +61,7 @@ void open_choice_part() {
   mode() = -listmode::horizontal;
   setspacefactor(1000);
 }
+
 
 }  // namespace
 
@@ -206,7 +203,7 @@ void indentinhmode() {
     setspacefactor(1000);
     tailappend(p);
   } else {
-    not_yet_built("newnoad");
+    tailappend(boxed_noad(p));
   }
 }
 
@@ -246,7 +243,7 @@ void endgraf() {
 }
 
 void normalparagraph() {
-  if (int_par(mainloop::looseness) != 0) zeqworddefine(int_par_loc(mainloop::looseness), 0);
+  if (int_par(intpar::looseness) != 0) zeqworddefine(int_par_loc(intpar::looseness), 0);
   if (dimen_par(dimenpar::hang_indent) != 0) zeqworddefine(dimen_par_loc(dimenpar::hang_indent), 0);
   if (int_par(intpar::hang_after) != 1) zeqworddefine(int_par_loc(intpar::hang_after), 1);
   if (parshapeptr() != null) zeqdefine(par_shape_loc, cmd::shape_ref, null);

@@ -61,7 +61,6 @@ void initialize_lists() {
 namespace {
 
 constexpr int32_t non_char = fontlayout::non_char;
-constexpr halfword normal_space_factor = 1000;
 // A space factor from this on adds the font's extra space.
 constexpr halfword sentence_space_factor = 2000;
 // Instructions read for one cursor position before the program is taken
@@ -70,11 +69,6 @@ constexpr halfword sentence_space_factor = 2000;
 // stays below this; a program that never ends reaches it in well under a
 // second.
 constexpr integer max_program_steps = 65536 * 1024;
-
-void tailappend(pointer p) {
-  setlink(tail(), p);
-  tail() = p;
-}
 
 // A character node of font mainf for code c, from the free list inline.
 inline pointer char_node(integer c) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/core/memory/memword.h"
+#include "engine/typesetter/control/handler.h"
 #include "engine/typesetter/fonts/fonts.h"
 
 // ---- changes during a run: box construction ----
@@ -50,6 +51,11 @@ extern internalfont badligfont;  // a font whose ligature program was found loop
 // dispatched (true), or the word ended with a lost character and a new
 // token is to be read (false).
 bool maincharloop();
+// The main loop's handler of characters in horizontal mode: the word
+// builder, then the token that ended the word is dispatched.
+inline mainloop_step charloop() {
+  return maincharloop() ? mainloop_step::redispatch : mainloop_step::read_next;
+}
 // A space with a space factor of 1000, and one with any other factor.
 void appendnormalspace();
 void appspace();
@@ -70,6 +76,8 @@ void makemark();
 // Blocks and their contexts.
 void zboxend(integer boxcontext);
 void zbeginbox(integer boxcontext);
+// The block command of the main loop: its block is appended (context 0).
+inline void beginbox() { zbeginbox(0); }
 void zscanbox(integer boxcontext);
 // Finishes a block group (c is 0, or the top-aligned vertical group code).
 void zpackage(int32_t c);
@@ -92,6 +100,8 @@ void indentinhmode();
 void headforvmode();
 void endgraf();
 void normalparagraph();
+// Block b as the nucleus of a new ordinary noad (a block in a formula).
+pointer boxed_noad(pointer b);
 
 // ---------------------------------------------------------------------------
 // Italic correction, break choices, diacritics.

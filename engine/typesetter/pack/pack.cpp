@@ -24,6 +24,9 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/fonts/fonts.h"
+#include "engine/typesetter/fonts/fontload.h"
+#include "engine/typesetter/page/stubs.h"
+#include "engine/output/pdf/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -38,7 +41,6 @@ integer packbeginline = 0;
 pointer LRptr = null;
 integer LRproblems = 0;
 pointer LRtemp = null;
-bool outputactive = false;
 
 void initialize_pack() {
   adjusttail = null;
@@ -48,7 +50,6 @@ void initialize_pack() {
   LRptr = null;
   LRproblems = 0;
   LRtemp = null;
-  outputactive = false;
 }
 
 namespace {
@@ -97,14 +98,10 @@ pointer last_of(pointer q) {
 // Font expansion. A font has expansion limits only once the PDF font
 // commands give it some; until then every amount is 0, so no line expands.
 scaled font_stretch_amount(integer f, integer c) {
-  if (pdfmaxfontstretch[f] == fontlayout::null_font) return 0;
-  static_cast<void>(c);
-  not_yet_built("zcharstretchamount");
+  return pdfmaxfontstretch[f] == fontlayout::null_font ? 0 : zcharstretchamount(f, c);
 }
 scaled font_shrink_amount(integer f, integer c) {
-  if (pdfmaxfontshrink[f] == fontlayout::null_font) return 0;
-  static_cast<void>(c);
-  not_yet_built("zcharshrinkamount");
+  return pdfmaxfontshrink[f] == fontlayout::null_font ? 0 : zcharshrinkamount(f, c);
 }
 namespace {
 
@@ -115,12 +112,34 @@ integer expansion_ratio(scaled x, scaled sum) {
   const int64_t q = (num >= 0 ? num + sum / 2 : num - sum / 2) / sum;
   return static_cast<integer>(q > 1000 ? 1000 : q < -1000 ? -1000 : q);
 }
-// Mode 4: the character node (or ligature character) p takes the expanded
-// instance of its font for the line's ratio.
+// v / 1000000 rounded half away from zero: a product of three values in
+// thousandths brought back to thousandths.
+integer rounded_millionths(int64_t v) {
+  return static_cast<integer>(v >= 0 ? (v + 500000) / 1000000 : -((-v + 500000) / 1000000));
+}
+// Mode 4: the character node (or ligature character) p takes the instance
+// of its font expanded for the line's ratio, scaled by the character's
+// expansion code; when no instance can be had it keeps its font.
 void substitute_font(pointer p) {
-  const integer f = font(p);
-  if (pdfmaxfontstretch[f] == fontlayout::null_font && pdfmaxfontshrink[f] == fontlayout::null_font) return;
-  not_yet_built("zexpandfont");
+  const internalfont f = font(p);
+  if (pdfmaxfontstretch[f] == fontlayout::null_font && pdfmaxfontshrink[f] == fontlayout::null_font)
+    return;
+  const integer c = character(p);
+  const integer e = zeffectivechar(false, f, c);
+  if (e < fontbc[f] || e > fontec[f] || !charexists(zeffectivecharinfo(f, c))) {
+    zcharwarning(f, c);
+    return;
+  }
+  const integer code = ef_code(c) < 0 ? 0 : ef_code(c) > 1000 ? 1000 : ef_code(c);
+  internalfont g = fontlayout::null_font;
+  if (pdfmaxfontstretch[f] != fontlayout::null_font && fontexpandratio > 0) {
+    const int64_t v = static_cast<int64_t>(fontexpandratio) * pdfexpandratio[pdfmaxfontstretch[f]] * code;
+    g = zexpandfont(f, rounded_millionths(v));
+  } else if (pdfmaxfontshrink[f] != fontlayout::null_font && fontexpandratio < 0) {
+    const int64_t v = static_cast<int64_t>(fontexpandratio) * pdfexpandratio[pdfmaxfontshrink[f]] * code;
+    g = zexpandfont(f, -rounded_millionths(v));
+  }
+  if (g != fontlayout::null_font) setfont(p, g);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,9 +10,9 @@
 // fontexpandratio, packbeginline, and in the extended mode the direction
 // stack LRptr, LRproblems and LRtemp.
 // Reads: the font arrays (character dimensions), the packing parameters of
-// the table of equivalents, the current input line, outputactive; writes
-// the transcript (reports) and the current list (zappendtovlist, the
-// end-marker helpers).
+// the table of equivalents, the current input line, outputactive (the page
+// builder's); writes the transcript (reports) and the current list
+// (zappendtovlist, the end-marker helpers).
 // Invariant: the direction stack is empty between calls of zhpack; the
 // adjustment tails are both null or both set (the caller sets them).
 #pragma once
@@ -42,9 +42,6 @@ extern integer packbeginline;   // paragraph (positive) or table (negative) star
 extern pointer LRptr;           // extended mode: open directions, innermost first
 extern integer LRproblems;      // extended mode: 10000 * ends missing + extra ends
 extern pointer LRtemp;          // extended mode: end marker taken off by removeendM
-// Owned by the page builder, which is not built yet: an output routine
-// never runs before it exists, so this stays false.
-extern bool outputactive;
 
 // The horizontal box of list p: width w exactly or added (packmode).
 pointer zhpack(pointer p, scaled w, int32_t m);

@@ -20,3 +20,5 @@ void setpageinteger([[maybe_unused]] int32_t m, [[maybe_unused]] integer v) {
 }
 void showpage() {}
 void flushdiscards() {}
+bool outputactive = false;
+pointer zvsplit([[maybe_unused]] integer n, [[maybe_unused]] scaled h) { not_yet_built("zvsplit"); }

@@ -34,3 +34,8 @@ void setpageinteger(int32_t m, integer v);
 void showpage();
 // Releases the page and split discards. Stub: nothing (none exist).
 void flushdiscards();
+// An output routine is running. Stub: false (none runs before the page
+// builder exists); the page builder makes it its own global.
+extern bool outputactive;
+// The top of vertical block register n split off to height h. Stub: stops.
+pointer zvsplit(integer n, scaled h);

@@ -107,13 +107,13 @@ def main():
             status, out, err = driver.run(program, case, tmpdir, opts.timeout)
             bindir = os.path.dirname(program)
             masks = step_masks(folder, step)
-            actual = {"out": mask_step(driver.mask(out, tmpdir, bindir), masks),
-                      "err": mask_step(driver.mask(err, tmpdir, bindir), masks)}
+            actual = {"out": mask_step(driver.mask(out, tmpdir, bindir, (), name), masks),
+                      "err": mask_step(driver.mask(err, tmpdir, bindir, (), name), masks)}
             job = (case.read("job") or case.name).strip()
             log_path = os.path.join(tmpdir, job + ".log")
             if os.path.exists(log_path):
                 with open(log_path, "rb") as f:
-                    actual["log"] = mask_step(driver.mask(f.read().decode("latin-1"), tmpdir, bindir), masks)
+                    actual["log"] = mask_step(driver.mask(f.read().decode("latin-1"), tmpdir, bindir, (), name), masks)
                 os.rename(log_path, log_path + ".seen")  # a later step of the same job starts afresh
             if status is None:
                 print("FAIL: %s timed out in step %s" % (name, step))

@@ -62,9 +62,21 @@ TEST_F(MainControl, HeldTokensComeBackAfterTheAssignmentAndAfterTheGroup) {
 
 TEST_F(MainControl, AParagraphEndInVerticalModeResetsTheShape) {
   run("\\extralines=2 \\hangstart=3 \\hangamount=4pt \\endpara\\endrun\n");
-  EXPECT_EQ(int_par(layout::mainloop::looseness), 0);
+  EXPECT_EQ(int_par(layout::intpar::looseness), 0);
   EXPECT_EQ(int_par(layout::intpar::hang_after), 1);
   EXPECT_EQ(dimen_par(layout::dimenpar::hang_indent), 0);
+}
+
+// A mode outside the three classes has no row in the table: an internal
+// error, never a silent "read on".
+TEST_F(MainControl, AnImpossibleDispatchIndexIsAnInternalError) {
+  mode() = 0;
+  EXPECT_EXIT(
+      {
+        logfile = stderr;
+        run("\\idle\\endrun\n");
+      },
+      ::testing::ExitedWithCode(1), "Internal error \\(main loop dispatch\\)");
 }
 
 TEST_F(MainControl, AnIllegalCommandIsReportedAndDropped) {
@@ -133,7 +145,7 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   for (const space_case& c : cases) {
     SetUp();
     // The null font's extra space is 1pt and its glue is already made.
-    fontinfo[paramindex(fontlayout::extra_space_code, fontlayout::null_font)].setsc(65536);
+    fontinfo[paramindex(layout::font_param::extra_space, fontlayout::null_font)].setsc(65536);
     const pointer font_glue = spec(4 * 65536, 2 * 65536, 65536);
     fontglue[fontlayout::null_font] = font_glue;
     if (c.xspace_given) {
@@ -163,8 +175,8 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
 TEST_F(MainControl, InterwordGlueWithoutParametersComesFromTheFont) {
   using namespace fontlayout;
   const scaled pt = 65536;
-  for (auto [k, v] : {std::pair{space_code, 4 * pt}, {space_stretch_code, 2 * pt},
-                      {space_shrink_code, pt}, {extra_space_code, pt}})
+  for (auto [k, v] : {std::pair{layout::font_param::space, 4 * pt}, {layout::font_param::space_stretch, 2 * pt},
+                      {layout::font_param::space_shrink, pt}, {layout::font_param::extra_space, pt}})
     fontinfo[paramindex(k, null_font)].setsc(v);
   mode() = listmode::horizontal;
   setspacefactor(2000);

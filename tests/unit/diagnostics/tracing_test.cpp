@@ -285,11 +285,11 @@ TEST_F(Tracing, OneEntryOfEachRegion) {
 TEST_F(Tracing, PenaltyArraysShowCountFirstValueAndContinuation) {
   if (!extended) GTEST_SKIP() << "sorvan has no penalty arrays";
   const pointer a = zgetnode(4);
-  setpenalty(a, 2);
-  setpenalty(a + 1, 500);
+  setpenaltyarrayword(a, 0, 2);
+  setpenaltyarrayword(a, 1, 500);
   setequiv(penalty_arrays_base + 1, a);
   EXPECT_EQ(printed([] { zshoweqtb(penalty_arrays_base + 1); }), "\\orphancosts=2 500\\more.");
-  setpenalty(a, 1);
+  setpenaltyarrayword(a, 0, 1);
   EXPECT_EQ(printed([] { zshoweqtb(penalty_arrays_base + 1); }), "\\orphancosts=1 500");
   setequiv(penalty_arrays_base + 2, null);
   EXPECT_EQ(printed([] { zshoweqtb(penalty_arrays_base + 2); }), "\\widowcosts=0");
@@ -377,6 +377,7 @@ TEST_F(Tracing, TracedConditionalsShowTheirDepthAndLine) {
   const pointer outer = zgetnode(if_node_size);
   setlink(outer, null);
   condptr = outer;
+  conddepth = 1;
   line = 12;
   curcmd = cmd::if_test;
   curchr = ifcode::int_code;
@@ -389,6 +390,7 @@ TEST_F(Tracing, TracedConditionalsShowTheirDepthAndLine) {
   set_int_par(intpar::tracing_ifs, 0);
   EXPECT_EQ(logged([] { showcurcmdchr(); }), "{\\endtest}\n");
   condptr = null;
+  conddepth = 0;
   curif = 0;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/core/layout.h"
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/memory.h"
+#include "engine/core/memory/nodes.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/tables/primitives.h"
 #include "engine/core/text/print.h"
@@ -89,6 +90,24 @@ bool load(const std::string& bytes) {
   std::fclose(fmtfile);
   fmtfile = nullptr;
   return ok;
+}
+
+// A load with its terminal output and error stream caught, with the
+// debug listing when asked.
+struct caught_load {
+  bool ok;
+  std::string out, err;
+};
+caught_load load_caught(const std::string& bytes, bool debug = false) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  caught_load r;
+  debugformatfile = debug;
+  r.ok = load(bytes);
+  debugformatfile = false;
+  r.err = ::testing::internal::GetCapturedStderr();
+  r.out = ::testing::internal::GetCapturedStdout();
+  return r;
 }
 
 int32_t be32(const std::string& b, size_t at) {
@@ -191,9 +210,11 @@ pointer enter_name(const std::string& name) {
 void define_things() {
   const pointer m = enter_name("greeting");
   const pointer body = getavail();
-  setinfo(body, 0);  // reference count
+  setinfo(body, null);  // reference count: the one meaning
   setlink(body, getavail());
-  setinfo(link(body), 256 * cmd::letter + 'x');
+  setinfo(link(body), tok::end_match_token);
+  setlink(link(body), getavail());
+  setinfo(link(link(body)), 256 * cmd::letter + 'x');
   seteqtype(m, cmd::call);
   setequiv(m, body);
   seteqtbint(count_base + 3, 42);
@@ -202,9 +223,12 @@ void define_things() {
   set_int_par(intpar::tolerance_first, 9999);
   setequiv(cat_code_base + '@', cmd::letter);
   setequiv(lc_code_base + 'Q', 'q');
-  const pointer a = zgetnode(10), b = zgetnode(20);
+  const pointer a = zgetnode(words::gluespec), b = zgetnode(20);
   (void)zgetnode(6);
   zfreenode(b, 20);
+  setgluerefcount(a, null);
+  setstretchorder(a, glueorders::fil);
+  setshrinkorder(a, glueorders::normal);
   setequiv(skip_base + 1, a);
   seteqtype(skip_base + 1, cmd::glue_ref);
   for (char c : std::string("made in the run")) appendchar(c);
@@ -312,8 +336,8 @@ TEST_F(FormatFile, ExtraHashLocationsComeBackAndWidenHashExtra) {
   for (int k = 1; k <= 2; ++k) {
     const pointer p = eqtb_size + k;
     sethashtext(p, txt::prim_report);
-    seteqtype(p, cmd::call);
-    setequiv(p, 1000 + k);
+    seteqtype(p, cmd::char_given);
+    setequiv(p, 100 + k);
   }
   // A chain that ends in a taken slot continues in the first extra location.
   pointer chain_end = hash_base;
@@ -331,14 +355,15 @@ TEST_F(FormatFile, ExtraHashLocationsComeBackAndWidenHashExtra) {
   EXPECT_EQ(after.eqtb, std::vector<uint64_t>(before.eqtb.begin(), before.eqtb.begin() + after.eqtb.size()));
   EXPECT_EQ(hash[eqtb_size + 2].text, txt::prim_report);
   EXPECT_EQ(hashnext(chain_end), eqtb_size + 1);
-  EXPECT_EQ(equiv(eqtb_size + 1), 1001);
+  EXPECT_EQ(equiv(eqtb_size + 1), 101);
 }
 
 TEST_F(FormatFile, ExtendedModeKeepsSparseRootsAndRegisterLimit) {
   if (!extended) GTEST_SKIP() << "sorvan has no extended mode";
   Ozramode = 1;
   maxregnum = max_reg_num_extended;
-  saroot[2] = 30;
+  zfindsaelement(sparse::glue_kind, 300, true);  // a tree of one leaf
+  const pointer root = saroot[sparse::glue_kind];
   const std::string b = dumped();
   EXPECT_EQ(be32(b, 12), 1);
   ini_state();
@@ -346,9 +371,9 @@ TEST_F(FormatFile, ExtendedModeKeepsSparseRootsAndRegisterLimit) {
   EXPECT_EQ(Ozramode, 1);
   EXPECT_EQ(maxregnum, 32767);
   EXPECT_EQ(maxreghelpline, txt::init_reg_limit_extended);
-  EXPECT_EQ(saroot[2], 30);
-  EXPECT_EQ(saroot[0], null);
-  saroot[2] = null;
+  EXPECT_EQ(saroot[sparse::glue_kind], root);
+  EXPECT_EQ(saroot[sparse::int_kind], null);
+  saroot[sparse::glue_kind] = null;
 }
 
 TEST_F(FormatFile, SubstitutionRequestIsKept) {
@@ -428,7 +453,7 @@ TEST_F(FormatFile, LoadingRaisesFontMaxToTheFormatsFonts) {
   makenullfont();
   for (internalfont f = 1; f <= 600; ++f) {
     fontglue[f] = null;
-    fontparams[f] = fontlayout::min_params;
+    fontparams[f] = layout::font_param::count;
   }
   fontptr = 600;
   fontsize[600] = 12 * 65536;
@@ -578,7 +603,7 @@ TEST_F(FormatFile, RefusedValuesMakeTheLoadFail) {
       {"free ring in the static area", at.rover, 19, ""},
       {"free ring beyond the region", at.rover, lomemmax + 1, ""},
       {"interaction level", good.size() - 12, 4, ""},
-      {"identification beyond the strings", good.size() - 8, strptr + 1, ""},
+      {"identification beyond the strings", good.size() - 8, strptr, ""},
       {"end mark", good.size() - 4, 69070, ""},
   };
   for (const damage& d : cases) {
@@ -591,6 +616,129 @@ TEST_F(FormatFile, RefusedValuesMakeTheLoadFail) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               std::string(d.also_printed) + "(Fatal format file error; I'm stymied)\n");
   }
+}
+
+// What the loaded tables point to: each damage passes every item's own
+// range, and the check after the load refuses it with its reason.
+TEST_F(FormatFile, TheVerifierRefusesWhatTheTablesMustNotPointTo) {
+  struct damage {
+    const char* what;
+    void (*make)();
+    const char* reason;
+  };
+  static pointer body = null;
+  const damage cases[] = {
+      {"the code-table command's modifier past its table",
+       [] { setequiv(single_base + 'A', cat_code_base + 100000), seteqtype(single_base + 'A', cmd::def_code); },
+       "a meaning no primitive has"},
+      {"a category beyond the largest", [] { setequiv(cat_code_base + '@', 16); },
+       "a code out of its table's range"},
+      {"a macro body leaving the one-word region", [] { setlink(link(body), lomemmax - 3); },
+       "a token list leaves the one-word region"},
+      {"a macro body looping", [] { setlink(link(link(body)), link(body)); },
+       "a token list runs into free or claimed words"},
+      {"a macro body running into the free list",
+       [] {
+         const pointer q = getavail();
+         freeavail(q);
+         setlink(link(link(body)), q);
+       },
+       "a token list runs into free or claimed words"},
+      {"a token naming a location of the word region",
+       [] { setinfo(link(link(body)), tok::cs_token_flag + int_base); }, "a token names no control sequence"},
+      {"a parameter token beyond the macro's parameters",
+       [] { setinfo(link(link(body)), tok::out_param_token + 1); }, "a misplaced parameter token"},
+      {"a macro without the end of its parameters",
+       [] { setinfo(link(body), 256 * cmd::letter + 'y'); }, "a macro without the end of its parameters"},
+      {"a second name for a macro counted once",
+       [] { zeqtb[single_base + 'B'] = zeqtb[single_base + 'A'], zeqtb[single_base + 'A'] = zeqtb[enter_name("greeting")]; },
+       "a reference count below the references found"},
+      {"a glue parameter at -2", [] { setequiv(glue_base + 3, -2); },
+       "a node outside the variable-size region"},
+      {"a glue parameter inside a free block", [] { setequiv(glue_base + 3, rover + 4); },
+       "a node on free or claimed words"},
+      {"a glue specification of no order", [] { setstretchorder(equiv(skip_base + 1), 4); },
+       "a glue specification of no order"},
+      {"a shape longer than the region",
+       [] {
+         const pointer p = zgetnode(3);
+         setinfo(p, 100000);
+         setequiv(par_shape_loc, p);
+       },
+       "a node outside the variable-size region"},
+      {"a font identifier of a font that is not there",
+       [] { seteqtype(single_base + 'C', cmd::set_font), setequiv(single_base + 'C', 1); },
+       "a font identifier of no font"},
+      {"a counter meaning of a location outside the counters",
+       [] { seteqtype(single_base + 'D', cmd::assign_int), setequiv(single_base + 'D', dimen_base); },
+       "an integer meaning of no integer"},
+      {"a token-list parameter holding a glue kind", [] { seteqtype(toks_base + 2, cmd::glue_ref); },
+       "a token-list entry of another kind"},
+      {"a meaning at a level above the outermost", [] { seteqlevel(single_base + 'E', 2); },
+       "a meaning of a level above the outermost"},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    ini_state();
+    define_things();
+    body = equiv(enter_name("greeting"));
+    d.make();
+    const std::string b = dumped();
+    ini_state();
+    const caught_load r = load_caught(b, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.out, "(Fatal format file error; I'm stymied)\n");
+    EXPECT_NE(r.err.find(std::string("fmtdebug:refused: ") + d.reason + "\n"), std::string::npos)
+        << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
+  }
+}
+
+// The names are listed under debug-format only once every hash entry is
+// known to name a string.
+TEST_F(FormatFile, DebugListingOfADamagedHashIsNotReached) {
+  sethashtext(enter_name("greeting"), strptr + 1000);
+  const std::string b = dumped();
+  ini_state();
+  const caught_load r = load_caught(b, true);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.err.find("csnames"), std::string::npos);
+}
+
+TEST_F(FormatFile, ExtendedModeTreesAreWalked) {
+  if (!extended) GTEST_SKIP() << "sorvan has no extended mode";
+  Ozramode = 1;
+  maxregnum = max_reg_num_extended;
+  zfindsaelement(sparse::tok_kind, 1000, true);
+  const pointer leaf = curptr;
+  const pointer list = getavail();
+  setinfo(list, null);
+  setsaptr(leaf, list);
+  // A counter named by a meaning, its leaf counting the reference.
+  zfindsaelement(sparse::int_kind, 3000, true);
+  addsaref(curptr);
+  seteqtype(single_base + 'F', cmd::register_);
+  setequiv(single_base + 'F', curptr);
+  const std::string good = dumped();
+  ini_state();
+  ASSERT_TRUE(load(good));
+  // The meaning without its reference, and a leaf's list in a free word.
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    ini_state();
+    Ozramode = 1;
+    ASSERT_TRUE(load(good));
+    if (k == 0) setsarefcount(equiv(single_base + 'F'), null);
+    if (k == 1) {
+      const pointer q = getavail();
+      freeavail(q);
+      setsaptr(leaf, q);
+    }
+    const std::string b = dumped();
+    ini_state();
+    EXPECT_FALSE(load_caught(b).ok);
+  }
+  Ozramode = 0;
+  for (int32_t k = 0; k < sparse::dumped_kinds; ++k) saroot[k] = null;
 }
 
 TEST_F(FormatFileDeath, StringStartOutsideThePoolEndsTheProgram) {

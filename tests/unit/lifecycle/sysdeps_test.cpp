@@ -279,3 +279,22 @@ TEST_F(InterruptedRun, AnInterruptIgnoredAtTheStartIsNeverSeen) {
 }
 
 }  // namespace
+
+// The build's data folder is searched only by the programs of the build
+// tree: a copy elsewhere (as an installed program is) does not find the
+// build's pool file, while the test binary's own check names the tree.
+TEST(BuildTree, OnlyProgramsOfTheBuildTreeSearchTheBuildsData) {
+  EXPECT_STREQ(build_data_dir_if_in_build_tree("/nonexistent/build/data"), "");
+  if (!program_runner::program_built()) GTEST_SKIP() << "the program is not built";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vyk-installed-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(program_runner::program(), dir / VYK_PROGRAM, fs::copy_options::overwrite_existing);
+  program_runner::write_file(dir / "x.vyk", "\\endrun\n");
+  const std::string command = "cd '" + dir.string() + "' && env -i PATH=/usr/bin:/bin ./" VYK_PROGRAM
+                              " -ini -interaction=batchmode x.vyk >out.txt 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_NE(program_runner::read_file(dir / "out.txt").find(".pool"), std::string::npos)
+      << program_runner::read_file(dir / "out.txt");
+  fs::remove_all(dir);
+}

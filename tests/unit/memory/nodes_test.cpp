@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/tables/eqtb.h"
+#include "engine/core/diagnostics/check.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/layout.h"
 #include "engine/core/memory/memory.h"
@@ -780,5 +781,35 @@ TEST(NodesDeathTest, UnknownKindsStopWithAnInternalError) {
           if (c.copy) zcopynodelist(p); else zflushnodelist(p);
         },
         testing::ExitedWithCode(1), std::string("Internal error \\(") + c.operation + "\\)");
+  }
+}
+
+// In a checking build an accessor used on a node of another kind stops at
+// once with an internal-error report naming the broken check.
+TEST(NodesDeathTest, AnAccessorOnANodeOfAnotherKindStopsInCheckingBuilds) {
+  if constexpr (!checks::enabled) GTEST_SKIP() << "node-kind checks are compiled into checking builds only";
+  struct misuse_case {
+    const char* what;
+    void (*use)(pointer kern);
+    const char* expected;
+  };
+  const misuse_case cases[] = {
+      {"glue pointer", [](pointer k) { (void)glueptr(k); }, "nodetype::glue"},
+      {"penalty", [](pointer k) { setpenalty(k, 5); }, "nodetype::penalty"},
+      {"mark", [](pointer k) { (void)markptr(k); }, "nodetype::mark"},
+      {"pre-break list", [](pointer k) { (void)prebreak(k); }, "nodetype::disc"},
+  };
+  for (const misuse_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prepare_for_stop();
+    fresh_memory(2000);
+    const pointer kern = znewkern(65536);
+    EXPECT_EXIT(
+        {
+          terminal_to_stderr();
+          maxprintline = 200;
+          c.use(kern);
+        },
+        ::testing::ExitedWithCode(1), std::string("Internal error \\(broken invariant: type\\(p\\) == ") + c.expected);
   }
 }
