@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "engine/core/lifecycle/startup.h"
+#include "engine/core/lifecycle/sizes.h"
 #include "engine/core/lifecycle/sysdeps.h"
 #include "frame/options.h"
 #include "frame/response.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr size_t engine_stack_bytes = size_t{256} << 20;
 
 struct Arguments {
   int count;

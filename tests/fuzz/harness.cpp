@@ -108,7 +108,7 @@ const char* const metric_probe =
     "\\loadfont\\f=input \\loadfont\\g=input scaled 2000 \\loadfont\\h=input at 3pt\n"
     "\\report{\\fontfile\\f \\valueof\\fontparam1\\f \\valueof\\fontparam7\\g"
     " \\decimal\\fonthyphenchar\\h}\n"
-    "\\fontparam20\\f=1pt \\f\\endrun\n";
+    "\\fontparam20\\h=1pt \\report{\\valueof\\fontparam20\\h}\\f\\endrun\n";
 
 std::string probe_definitions() {
   std::string s = probe_defs;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "tools/vykfont/tfm.h"
@@ -191,7 +192,20 @@ bool apply_edits(const font_spec& font, const std::vector<size_t>& section_start
 
 }  // namespace
 
-std::vector<uint8_t> assemble(const font_spec& font, std::string& error) {
+namespace {
+
+// Everything the file holds besides the header, in the format's terms.
+struct font_tables {
+  int bc = 1, ec = 0;
+  std::optional<value_table> width, height, depth, italic;
+  std::vector<fixword> kerns;
+  std::map<fixword, int> kern_index;
+  program_layout ligkern;
+  std::vector<recipe> recipes;
+  std::map<int, int> recipe_of;  // character -> its recipe
+};
+
+void collect_values(const font_spec& font, font_tables& t) {
   int bc = 256, ec = -1;
   std::vector<fixword> ws, hs, ds, is, ks;
   for (int c = 0; c < 256; ++c) {
@@ -209,76 +223,89 @@ std::vector<uint8_t> assemble(const font_spec& font, std::string& error) {
   for (const instruction& in : font.boundary_program)
     if (in.kern) ks.push_back(in.amount);
   if (font.boundary_char >= 0) ks.push_back(0);  // the possible closing stop instruction
-  if (ec < 0) bc = 1, ec = 0;
-  const value_table width(ws, 255, true), height(hs, 15, false), depth(ds, 15, false), italic(is, 63, false);
+  if (ec >= 0) t.bc = bc, t.ec = ec;
+  t.width.emplace(ws, 255, true);
+  t.height.emplace(hs, 15, false);
+  t.depth.emplace(ds, 15, false);
+  t.italic.emplace(is, 63, false);
   const std::set<fixword> distinct_kerns(ks.begin(), ks.end());
-  const std::vector<fixword> kerns(distinct_kerns.begin(), distinct_kerns.end());
-  std::map<fixword, int> kern_index;
-  for (size_t k = 0; k < kerns.size(); ++k) kern_index[kerns[k]] = static_cast<int>(k);
-  program_layout lk;
-  if (!lay_out_programs(font, kern_index, lk, error)) return {};
-  std::vector<recipe> recipes;
-  std::map<int, int> recipe_of;
-  for (int c = bc; c <= ec; ++c)
+  t.kerns.assign(distinct_kerns.begin(), distinct_kerns.end());
+  for (size_t k = 0; k < t.kerns.size(); ++k) t.kern_index[t.kerns[k]] = static_cast<int>(k);
+  for (int c = t.bc; c <= t.ec; ++c)
     if (font.chars[c] && font.chars[c]->ext) {
-      recipe_of[c] = static_cast<int>(recipes.size());
-      recipes.push_back(*font.chars[c]->ext);
+      t.recipe_of[c] = static_cast<int>(t.recipes.size());
+      t.recipes.push_back(*font.chars[c]->ext);
     }
+}
 
-  words out;
-  const int lh = std::max(2, font.header_words);
-  const int np = static_cast<int>(font.params.size());
-  int counts[12] = {0, lh, bc, ec, static_cast<int>(width.entries().size()),
-                          static_cast<int>(height.entries().size()), static_cast<int>(depth.entries().size()),
-                          static_cast<int>(italic.entries().size()), static_cast<int>(lk.words.size()),
-                          static_cast<int>(kerns.size()), static_cast<int>(recipes.size()), np};
-  int lf = 6 + ec - bc + 1;
-  for (int k = 4; k < 12; ++k) lf += counts[k];
-  lf += lh;
-  counts[0] = lf;
-  if (lf > 32767) {
-    error = "the file would be longer than 32767 words";
-    return {};
-  }
-  std::vector<size_t> start(11);
-  for (int k = 0; k < 12; k += 2) out.add(counts[k] >> 8, counts[k], counts[k + 1] >> 8, counts[k + 1]);
-  start[0] = 0;
-  start[1] = out.w.size();
-  out.add(static_cast<fixword>(font.checksum));
-  out.add(font.design_size);
-  for (int k = 2; k < lh; ++k) out.add(0);
-  start[2] = out.w.size();
-  for (int c = bc; c <= ec; ++c) {
+void put_char_words(const font_spec& font, const font_tables& t, words& out) {
+  for (int c = t.bc; c <= t.ec; ++c) {
     if (!font.chars[c]) {
       out.add(0, 0, 0, 0);
       continue;
     }
     const char_spec& ch = *font.chars[c];
     int tag = 0, rem = 0;
-    if (!ch.program.empty()) tag = 1, rem = lk.start.at(c);
+    if (!ch.program.empty()) tag = 1, rem = t.ligkern.start.at(c);
     else if (ch.next_larger >= 0) tag = 2, rem = ch.next_larger;
-    else if (ch.ext) tag = 3, rem = recipe_of.at(c);
-    out.add(width.index(ch.width), height.index(ch.height) * 16 + depth.index(ch.depth),
-            italic.index(ch.italic) * 4 + tag, rem);
+    else if (ch.ext) tag = 3, rem = t.recipe_of.at(c);
+    out.add(t.width->index(ch.width), t.height->index(ch.height) * 16 + t.depth->index(ch.depth),
+            t.italic->index(ch.italic) * 4 + tag, rem);
   }
-  size_t s = 3;
-  for (const value_table* t : {&width, &height, &depth, &italic}) {
-    start[s++] = out.w.size();
-    for (fixword v : t->entries()) out.add(v);
-  }
-  start[s++] = out.w.size();
-  out.w.insert(out.w.end(), lk.words.begin(), lk.words.end());
-  start[s++] = out.w.size();
-  for (fixword v : kerns) out.add(v);
-  start[s++] = out.w.size();
-  for (const recipe& r : recipes) out.add(r.top, r.mid, r.bot, r.rep);
-  start[s++] = out.w.size();
-  for (fixword v : font.params) out.add(v);
+}
 
+// The words of the file; the first word of each section in `start`
+// (in the order of the patch sections: word, header, char, width, ...).
+bool put_words(const font_spec& font, const font_tables& t, words& out, std::vector<size_t>& start,
+               std::string& error) {
+  const int lh = std::max(2, font.header_words);
+  int counts[12] = {0, lh, t.bc, t.ec, static_cast<int>(t.width->entries().size()),
+                    static_cast<int>(t.height->entries().size()), static_cast<int>(t.depth->entries().size()),
+                    static_cast<int>(t.italic->entries().size()), static_cast<int>(t.ligkern.words.size()),
+                    static_cast<int>(t.kerns.size()), static_cast<int>(t.recipes.size()),
+                    static_cast<int>(font.params.size())};
+  counts[0] = 6 + lh + t.ec - t.bc + 1;
+  for (int k = 4; k < 12; ++k) counts[0] += counts[k];
+  if (counts[0] > 32767) {
+    error = "the file would be longer than 32767 words";
+    return false;
+  }
+  start.assign(1, 0);
+  for (int k = 0; k < 12; k += 2) out.add(counts[k] >> 8, counts[k], counts[k + 1] >> 8, counts[k + 1]);
+  start.push_back(out.w.size());
+  out.add(static_cast<fixword>(font.checksum));
+  out.add(font.design_size);
+  for (int k = 2; k < lh; ++k) out.add(0);
+  start.push_back(out.w.size());
+  put_char_words(font, t, out);
+  for (const value_table* v : {&*t.width, &*t.height, &*t.depth, &*t.italic}) {
+    start.push_back(out.w.size());
+    for (fixword x : v->entries()) out.add(x);
+  }
+  start.push_back(out.w.size());
+  out.w.insert(out.w.end(), t.ligkern.words.begin(), t.ligkern.words.end());
+  start.push_back(out.w.size());
+  for (fixword v : t.kerns) out.add(v);
+  start.push_back(out.w.size());
+  for (const recipe& r : t.recipes) out.add(r.top, r.mid, r.bot, r.rep);
+  start.push_back(out.w.size());
+  for (fixword v : font.params) out.add(v);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> assemble(const font_spec& font, std::string& error) {
+  font_tables t;
+  collect_values(font, t);
+  if (!lay_out_programs(font, t.kern_index, t.ligkern, error)) return {};
+  words out;
+  std::vector<size_t> start;
+  if (!put_words(font, t, out, start, error)) return {};
   std::vector<uint8_t> bytes;
   for (uint32_t w : out.w)
     for (int k = 3; k >= 0; --k) bytes.push_back(static_cast<uint8_t>(w >> (8 * k)));
-  if (!apply_edits(font, start, bc, bytes, error)) return {};
+  if (!apply_edits(font, start, t.bc, bytes, error)) return {};
   return bytes;
 }
 

@@ -313,16 +313,18 @@ void zfatalerror(strnumber s) {
   succumb();
 }
 
-void zoverflow(strnumber s, integer n) {
+void zoverflowhelp(strnumber s, integer n, strnumber h1, strnumber h2) {
   normalizeselector();
   printerr(txt::err_overflow);
   zprint(s);
   zprintchar('=');
   zprintint(n);
   zprintchar(']');
-  help2(txt::err_overflow_help1, txt::err_overflow_help2);
+  help2(h1, h2);
   succumb();
 }
+
+void zoverflow(strnumber s, integer n) { zoverflowhelp(s, n, txt::err_overflow_help1, txt::err_overflow_help2); }
 
 void zconfusion(strnumber s) {
   normalizeselector();

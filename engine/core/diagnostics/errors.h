@@ -112,6 +112,9 @@ void error();
 void zinterror(integer n);
 [[noreturn]] void zfatalerror(strnumber s);
 [[noreturn]] void zoverflow(strnumber s, integer n);
+// The same report for a capacity that is not a setting: h1 and h2
+// say what the user can do instead.
+[[noreturn]] void zoverflowhelp(strnumber s, integer n, strnumber h1, strnumber h2);
 [[noreturn]] void zconfusion(strnumber s);
 [[noreturn]] void jumpout();
 void normalizeselector();

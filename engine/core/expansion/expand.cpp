@@ -402,13 +402,16 @@ bool scan_arguments(pointer& r, int32_t& count) {
 // expand ...). Macro bodies that end at the last token are popped before
 // the next body starts, so such a chain need not grow the input stack; the
 // depth counter is what stops it. Measured in an optimized build, one level
-// of the deepest chains (a dimension test or a value insertion that reads
-// its own macro again) takes about 400 bytes of machine stack, so the
-// expand_depth_limit levels need 4 MB; unoptimized and sanitizer builds
-// need about three times that: the engine's thread needs a stack of at
-// least 16 MB, and 64 MB leaves room for chains not measured.
+// of the deepest chains (a number test or a name construction that reads
+// its own macro again), measured as the distance between the frames of the
+// first and the deepest level divided by the depth, took 224 bytes of
+// machine stack in an optimized build and 352 in an unoptimized one;
+// expand_depth_limit (expand.h) is sized from the engine thread's stack
+// with room to spare for the sanitizer builds.
 void expand() {
-  if (++expanddepth > expand_depth_limit) zoverflow(txt::exp_depth, expand_depth_limit);
+  if (++expanddepth > expand_depth_limit) {
+    zoverflowhelp(txt::exp_depth, expand_depth_limit, txt::exp_depth_help1, txt::exp_depth_help2);
+  }
   const scanning_state saved = save_scanning_state();
 reswitch:
   if (curcmd < cmd::call) {

@@ -20,13 +20,21 @@
 #include <cstdint>
 
 #include "engine/core/layout.h"
+#include "engine/core/lifecycle/sizes.h"
 #include "engine/core/memory/memword.h"
 #include "engine/core/input/scanner.h"
 
-// Deepest nesting of expand before the run stops with a capacity report.
-// The machine stack must hold this many nested expansions (expand.cpp, at
-// expand, gives the measured size).
-constexpr int32_t expand_depth_limit = 10000;
+// Deepest nesting of expand before the run stops with a capacity report,
+// sized from the engine thread's stack: one level of the deepest chains
+// takes at most about 350 bytes in the builds measured (224 optimized,
+// 352 unoptimized; see expand.cpp), and expand_stack_per_level leaves room
+// for the sanitizers' larger frames and chains not measured. 16 MB of the
+// stack stay free for what the deepest level calls.
+constexpr size_t expand_stack_per_level = 2048;
+constexpr size_t expand_stack_reserve = size_t{16} << 20;
+constexpr int32_t expand_depth_limit =
+    static_cast<int32_t>((engine_stack_bytes - expand_stack_reserve) / expand_stack_per_level);
+static_assert(expand_depth_limit >= 100000, "ten times the nesting of a long computed number");
 
 // Modifier of an expandable token that the do-not-expand marker suppressed:
 // the scanner delivers it as the do-nothing command with this modifier.

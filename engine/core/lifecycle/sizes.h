@@ -5,7 +5,12 @@
 // variable without the underscores.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The machine stack of the engine's thread (frame/main.cpp starts it); the
+// expansion-depth bound is sized from it (expand.h).
+constexpr size_t engine_stack_bytes = size_t{256} << 20;
 
 extern int32_t mainmemory;       // words of main memory in an INI run
 extern int32_t extramemtop;      // words added above memtop after a format load

@@ -230,6 +230,7 @@ pointer migrate(pointer q, pointer p) {
   if (type(p) == nodetype::adjust) {
     const bool before = subtype(p) != 0;
     pointer& tailref = before ? preadjusttail : adjusttail;
+    if (tailref == null) zconfusion(txt::pk_confusion_adjust);  // callers set both tails
     setlink(tailref, adjustptr(p));
     while (link(tailref) != null) tailref = link(tailref);
     const pointer next = link(p);

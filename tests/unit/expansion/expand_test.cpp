@@ -3,6 +3,7 @@
 // a stand-in for the main loop that performs macro definitions and records
 // every other token it is given, until the end-run command.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,8 +26,8 @@ using namespace scanner_fixture;
 
 // The main-loop fixture's engine, with the escape character for printing
 // and no new-line character.
-void fresh_engine() {
-  main_fixture::fresh_engine();
+void fresh_engine(int32_t words = 100000) {
+  main_fixture::fresh_engine(words);
   set_int_par(layout::intpar::escape_char, '\\');
   set_int_par(layout::intpar::new_line_char, -1);
 }
@@ -300,6 +301,22 @@ void terminal_to_stderr() {
   dup2(STDERR_FILENO, STDOUT_FILENO);
 }
 
+// Runs body on a thread with the engine thread's stack, as the programs do
+// (the depth bound is sized from that stack).
+void on_engine_stack(void (*body)()) {
+  pthread_attr_t attr;
+  pthread_t t;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, engine_stack_bytes), 0);
+  ASSERT_EQ(pthread_create(&t, &attr, [](void* b) -> void* {
+    reinterpret_cast<void (*)()>(b)();
+    return nullptr;
+  }, reinterpret_cast<void*>(body)), 0);
+  pthread_join(t, nullptr);
+}
+
+const char* deep_doc = nullptr;
+
 // Documents whose expansion calls itself without growing the input stack:
 // a test or a name construction that reads its own macro again.
 TEST_F(Expand, SelfReferencingExpansionEndsWithACapacityReport) {
@@ -309,16 +326,18 @@ TEST_F(Expand, SelfReferencingExpansionEndsWithACapacityReport) {
       "\\setmacro\\a{\\byname\\a}\\a",
   };
   for (const char* doc : docs) {
-    fresh_engine();
+    fresh_engine(3000000);  // each level holds a few words of memory
     interaction = mode_interaction::scroll;
     logopened = false;
     selector = sel::term_only;
+    deep_doc = doc;
     EXPECT_EXIT(
         {
           terminal_to_stderr();
-          run(doc);
+          on_engine_stack([] { run(deep_doc); });
         },
-        testing::ExitedWithCode(1), "Engine table full \\[expansion depth=10000\\]")
+        testing::ExitedWithCode(1),
+        "Engine table full \\[expansion depth=" + std::to_string(expand_depth_limit) + "\\]")
         << doc;
   }
 }
