@@ -271,6 +271,13 @@ namespace layout::mainloop {
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
 }  // namespace layout::mainloop
 
+// The penalty arrays of the extended mode (entries of penalty_arrays_base).
+namespace layout::penaltyarrays {
+constexpr int32_t inter_line = mainloop::inter_line_penalties, club = 1, widow = 2;
+constexpr int32_t display_widow = 3;
+static_assert(!extended || display_widow + 1 == penalty_arrays, "one name per array");
+}  // namespace layout::penaltyarrays
+
 // ---------------------------------------------------------------------------
 // Sparse registers of the extended mode (sparse.cpp): the kinds
 // (the index of a tree's root) and the limits of a leaf's type quarter,

@@ -174,20 +174,3 @@ integer zdividescaled(scaled s, scaled m, integer dd) {
   return sign * q;
 }
 
-scaled zroundxnoverd(scaled x, integer n, integer d) {
-  const bool positive = x >= 0;
-  const uint32_t ax = positive ? static_cast<uint32_t>(x) : 0u - static_cast<uint32_t>(x);
-  const uint32_t t = (ax % 32768) * static_cast<uint32_t>(n);
-  uint32_t u = (ax / 32768) * static_cast<uint32_t>(n) + t / 32768;
-  const uint32_t v = (u % static_cast<uint32_t>(d)) * 32768 + t % 32768;
-  uint32_t q;
-  if (u / static_cast<uint32_t>(d) >= 32768) {
-    aritherror = true;
-    q = u;
-  } else {
-    q = 32768 * (u / static_cast<uint32_t>(d)) + v / static_cast<uint32_t>(d);
-  }
-  if (2 * (v % static_cast<uint32_t>(d)) >= static_cast<uint32_t>(d)) ++q;
-  const integer r = static_cast<integer>(q);
-  return positive ? r : -r;
-}

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/arith/arith.h"
 #include "engine/core/memory/memword.h"
 
 namespace pdfsizes {
@@ -80,6 +81,5 @@ bool zstrinstr(strnumber s, strnumber r, int32_t i);
 // the dividend the result stands for. A zero or too large divisor is a
 // PDF error.
 integer zdividescaled(scaled s, scaled m, integer dd);
-// x * n / d rounded half away from zero; sets aritherror on overflow.
-// (The PDF error and warning reports are ship-out's: shipout.h.)
-scaled zroundxnoverd(scaled x, integer n, integer d);
+// (zroundxnoverd, x * n / d rounded, is the arithmetic module's: arith.h.
+// The PDF error and warning reports are ship-out's: shipout.h.)

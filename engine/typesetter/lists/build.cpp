@@ -35,6 +35,7 @@
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
+#include "engine/typesetter/paragraph/linebreak.h"
 #include "pool_strings.h"
 
 using namespace layout;

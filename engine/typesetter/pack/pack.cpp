@@ -93,6 +93,8 @@ pointer last_of(pointer q) {
 }
 
 // ---------------------------------------------------------------------------
+}  // namespace
+
 // Font expansion. A font has expansion limits only once the PDF font
 // commands give it some; until then every amount is 0, so no line expands.
 scaled font_stretch_amount(integer f, integer c) {
@@ -101,6 +103,8 @@ scaled font_stretch_amount(integer f, integer c) {
 scaled font_shrink_amount(integer f, integer c) {
   return pdfmaxfontshrink[f] == fontlayout::null_font ? 0 : zcharshrinkamount(f, c);
 }
+namespace {
+
 // The expansion ratio in thousandths: x / sum, rounded half away from
 // zero, in 64 bits (no divisor limit), clamped to +-1000.
 integer expansion_ratio(scaled x, scaled sum) {
