@@ -124,7 +124,7 @@ static_assert(extended || toks_par_loc(9) == 13065);
 // reference documentation; only the numbers that code names are listed.
 namespace intpar {
 constexpr int32_t tolerance_first = 0, tolerance_second = 1, line_penalty = 2;
-constexpr int32_t mag = 17;
+constexpr int32_t mag = 17, hbadness = 26, vbadness = 27;
 constexpr int32_t time = 20, day = 21, month = 22, year = 23;
 constexpr int32_t show_box_breadth = 24, show_box_depth = 25;
 constexpr int32_t pausing = 28, tracing_online = 29, tracing_macros = 30;

@@ -55,6 +55,7 @@
 #include "frame/fileio.h"
 #include "frame/options.h"
 #include "libpdf/config.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
 
@@ -318,6 +319,7 @@ void mainbody() {
   connect_expr_hooks();
   connect_pseudo_hooks();
   connect_sparse_hooks();
+  connect_page_hooks();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
     std::printf("%s%s%ld\n", "Ouch---my internal constants have been clobbered!", "---case ",
