@@ -30,6 +30,9 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/shipout.h"
+#include "engine/output/writes/writes.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -37,13 +40,8 @@ using namespace layout;
 namespace {
 
 // Default hooks: a run in which nothing has been shipped or opened.
-void no_write_streams() {}
-integer no_output_format() { return 0; }
-integer no_pages() { return 0; }
 endrun_counts counts_without_fonts() { return {7, 0, 0}; }
-void no_dvi_pages_open() {}
 void finish_pdf_pending() { not_yet_built("PDF finish"); }
-void finish_dvi_pending() { not_yet_built("DVI postamble"); }
 void call_editor_pending() { not_yet_built("calledit"); }
 
 // The pool holds the texts of this build (loaded from the pool file or a format).
@@ -87,7 +85,7 @@ void no_pages_notice() {
 void finish_pdf_output() {
   if (history == hist::fatal_error_stop) {
     if (pool_ready()) printerr(txt::end_pdf_unfinished);
-  } else if (endrunhooks.totalpages() == 0) {
+  } else if (totalpages == 0) {
     no_pages_notice();
   } else {
     endrunhooks.finishpdf();
@@ -95,11 +93,10 @@ void finish_pdf_output() {
 }
 
 void finish_dvi_output() {
-  endrunhooks.closedvipages();
-  if (endrunhooks.totalpages() == 0)
+  if (totalpages == 0 && curs < 0)
     no_pages_notice();
   else
-    endrunhooks.finishdvi();
+    finishdvifile();
 }
 
 void close_transcript() {
@@ -129,13 +126,8 @@ void close_transcript_at_exit() {
 
 endrun_hooks default_endrun_hooks() {
   endrun_hooks h;
-  h.closewritestreams = no_write_streams;
-  h.fixedoutput = no_output_format;
-  h.totalpages = no_pages;
   h.counts = counts_without_fonts;
-  h.closedvipages = no_dvi_pages_open;
   h.finishpdf = finish_pdf_pending;
-  h.finishdvi = finish_dvi_pending;
   h.calledit = call_editor_pending;
   return h;
 }
@@ -148,11 +140,11 @@ void closefilesandterminate() {
   static bool running = false;
   if (running) return;
   running = true;
-  endrunhooks.closewritestreams();
+  closewritestreams();
   if (logopened && logfile != nullptr && zeqtb != nullptr &&
       int_par(intpar::tracing_stats) > 0)
     write_statistics(logfile);
-  if (endrunhooks.fixedoutput() > 0)
+  if (fixedoutput > 0)
     finish_pdf_output();
   else
     finish_dvi_output();

@@ -40,22 +40,11 @@ struct endrun_counts {
   integer hyphcount;  // hyphenation exceptions stored
 };
 struct endrun_hooks {
-  // Closes every open write stream. Default: nothing (none can be open).
-  void (*closewritestreams)();
-  // The output format fixed at the first page (positive: PDF) and the
-  // pages shipped. Defaults: 0 and 0.
-  integer (*fixedoutput)();
-  integer (*totalpages)();
   // Font and hyphenation counts for the statistics. Default: the values
   // of a run without fonts and exceptions.
   endrun_counts (*counts)();
-  // DVI: ends the pages of a ship-out the run stopped inside. Default:
-  // nothing (no ship-out can be in progress).
-  void (*closedvipages)();
-  // Finishes the PDF document, or the DVI file, after at least one page.
-  // Defaults: stop loudly.
+  // Finishes the PDF document after at least one page. Default: stops loudly.
   void (*finishpdf)();
-  void (*finishdvi)();
   // Starts the editor on the file and line the user asked for; ends the
   // program. Default: stops loudly.
   void (*calledit)();

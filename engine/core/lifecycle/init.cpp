@@ -33,6 +33,9 @@
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/page/page.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/shipout.h"
+#include "engine/output/writes/writes.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -52,13 +55,15 @@ void initialize_every_run() {
   initialize_scanning();      // curval, curvallevel, radix, curorder
   initialize_toklists();
   initialize_conditionals();  // no conditional open, the read streams closed
-  // pending: output state (DVI buffer, page counts), PDF buffer and objects
+  initialize_shipout();       // no page shipped, no output format fixed
+  initialize_dvi();           // DVI buffer halves, no movements, no page before
+  // pending: PDF buffer and objects
   // pending: packaging and alignment pointers
   // pending: hyphenation exceptions
   initialize_maincontrol();   // main-loop and paragraph state
   initialize_assign();
   initialize_modeind();       // read streams closed
-  // pending: write streams closed
+  initialize_writes();        // write streams closed
   // pending: PDF extension state, extended-mode bidirectional state,
   // pseudo files
   initialize_sparse();        // no saved sparse records, no mark class

@@ -51,6 +51,7 @@
 #include "engine/core/text/terminal.h"
 #include "engine/output/endrun.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/hyphenation/hyph_format.h"
 #include "frame/charset.h"
 #include "frame/fileio.h"
 #include "frame/options.h"

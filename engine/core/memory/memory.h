@@ -47,12 +47,14 @@ constexpr pointer max_var_top = maxhalfword;
 // The static area at the bottom (INI run): five glue specifications of four
 // words each, then the first free block.
 namespace staticmem {
+constexpr pointer bottom = 0;             // lowest word of the fixed layout
 constexpr pointer zeroglue = 0;           // all zero
 constexpr pointer filglue = 4;            // stretch 1pt of the first infinite order
 constexpr pointer fillglue = 8;           // stretch 1pt of the second infinite order
 constexpr pointer stretchshrinkglue = 12; // stretch and shrink 1pt, first infinite order
 constexpr pointer negfilglue = 16;        // stretch -1pt, first infinite order
 constexpr pointer first_free = 20;        // the first free block (rover at start)
+constexpr pointer last = first_free - 1;  // last word of the static area
 constexpr integer first_free_size = 1000;
 constexpr pointer first_lomemmax = first_free + first_free_size;  // 1020, the sentinel
 constexpr integer glue_words = 20;        // words of the five specifications (varused at start)
@@ -167,3 +169,13 @@ void link_extra_bottom_memory();
 // counters against what is free. True when all hold; otherwise false, with
 // a short description of the first fault in *why when it is given.
 bool check_memory(std::string* why = nullptr);
+
+// ---------------------------------------------------------------------------
+// The format sections (fmtio.h): the bounds of the regions and the free
+// ring's entry, then (after the sparse roots) the words and the counters.
+class fmt_dumper;
+class fmt_undumper;
+bool memory_bounds_format_section(fmt_dumper& io);
+bool memory_bounds_format_section(fmt_undumper& io);
+bool memory_words_format_section(fmt_dumper& io);
+bool memory_words_format_section(fmt_undumper& io);

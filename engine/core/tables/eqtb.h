@@ -130,6 +130,16 @@ void preparemag();
 // set eqtbtop and hashtop itself.
 void allocate_eqtb_ini();
 void allocate_eqtb_tables();
+
+// The format sections (fmtio.h): the equivalents in run-length groups, and
+// the hash with the two recorded primitive locations.
+class fmt_dumper;
+class fmt_undumper;
+bool eqtb_format_section(fmt_dumper& io);
+bool eqtb_format_section(fmt_undumper& io);
+bool hash_format_section(fmt_dumper& io);
+bool hash_format_section(fmt_undumper& io);
+
 // Every run: the word-region levels 1, nonewcontrolsequence on, magset 0.
 void initialize_eqtb();
 // INI run: the whole table's initial contents and the hash counters with

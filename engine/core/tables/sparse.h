@@ -72,6 +72,13 @@ void destroymarkclasses();
 // kinds and digits. True when all hold.
 bool check_sparse();
 
+// The format section (fmtio.h): the roots of the register trees kept by a
+// format of the extended mode.
+class fmt_dumper;
+class fmt_undumper;
+bool sparse_format_section(fmt_dumper& io);
+bool sparse_format_section(fmt_undumper& io);
+
 // Every run: no saved records (sachain null, salevel 0), sanull null/null,
 // no mark class.
 void initialize_sparse();

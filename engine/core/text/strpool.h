@@ -36,3 +36,9 @@ void zflushstr(strnumber s);  // discards s when it is the most recent string
 
 // Allocates the pool tables for the current size variables and empties them.
 void allocate_string_pool();
+
+// The format section (fmtio.h): the pool's length, the strings, their starts.
+class fmt_dumper;
+class fmt_undumper;
+bool string_format_section(fmt_dumper& io);
+bool string_format_section(fmt_undumper& io);

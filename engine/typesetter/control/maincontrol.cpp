@@ -34,6 +34,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/typesetter/extensions/extensions.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -232,7 +233,6 @@ next_step fraction_pending() { not_yet_built("mathfraction"); }
 next_step math_style_pending() { not_yet_built("znewstyle"); }
 next_step choices_pending() { not_yet_built("appendchoices"); }
 next_step center_on_axis_pending() { not_yet_built("zscanspec"); }
-next_step extension_pending() { not_yet_built("doextension"); }
 next_step radical_pending() { not_yet_built("mathradical"); }
 [[noreturn]] void scan_box_pending(integer context) {
   (void)context;
@@ -304,6 +304,10 @@ next_step message() {
 }
 next_step in_stream() {
   openorclosein();
+  return done;
+}
+next_step extension() {
+  doextension();
   return done;
 }
 
@@ -511,7 +515,7 @@ constexpr by_mode non_prefixed[] = {
     /* 56 vertical centre   */ {dollar, dollar, center_on_axis_pending},
     /* 57 case shift        */ {case_shift, case_shift, case_shift},
     /* 58 message           */ {message, message, message},
-    /* 59 extension         */ {extension_pending, extension_pending, extension_pending},
+    /* 59 extension         */ {extension, extension, extension},
     /* 60 read streams      */ {in_stream, in_stream, in_stream},
     /* 61 open group        */ {open_semi_simple_group, open_semi_simple_group, open_semi_simple_group},
     /* 62 close group       */ {close_semi_simple_group, close_semi_simple_group, close_semi_simple_group},

@@ -33,6 +33,8 @@
 #include "engine/core/tables/sparse.h"
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/font_format.h"
+#include "engine/typesetter/hyphenation/hyph_format.h"
 #include "frame/options.h"
 #include "fixtures/memory_fixture.h"
 #include "fixtures/pool_fixture.h"

@@ -1,0 +1,260 @@
+// The DVI writer on node lists built in memory: each case ships a page,
+// finishes the file, lets vykdvi check it and compares the commands of the
+// dump that matter.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/input/filenames.h"
+#include "engine/core/lifecycle/startup.h"
+#include "engine/core/memory/nodes.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/shipout.h"
+#include "engine/output/writes/writes.h"
+#include "fixtures/main_fixture.h"
+#include "frame/options.h"
+#include "tools/vykdvi/dvifile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+strnumber make_str(const std::string& s) {
+  for (unsigned char c : s) appendchar(c);
+  return makestring();
+}
+
+class Dvi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_fixture::fresh_engine();
+    dir = fs::path(::testing::TempDir()) / ("dvi_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    static const fs::path origin = fs::current_path();  // before any case moved
+    old = origin;
+    fs::current_path(dir);
+    jobname = make_str("page");
+    selector = sel::no_print;
+    interaction = mode_interaction::batch;
+    dvibufsize = 16384;
+    initialize_shipout();
+    initialize_dvi();
+    initialize_writes();
+    saved_comment = outputcomment;
+    static char fixed[] = "test";
+    outputcomment = fixed;
+  }
+  void TearDown() override {
+    outputcomment = saved_comment;
+    fs::current_path(old);
+    fs::remove_all(dir);
+    Ozramode = 0;
+    initialize_dvi();
+    scanner_fixture::restore_default_hooks();
+  }
+  // Ships every box, finishes the file; the check's verdict and the dump.
+  std::string ship(const std::vector<pointer>& pages, std::string* checked = nullptr) {
+    for (pointer p : pages) zshipout(p);
+    finishdvifile();
+    std::ifstream in(dir / "page.dvi", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<vykdvi::command> cmds;
+    std::string error, out;
+    if (!vykdvi::parse(bytes, &cmds, &error)) return "parse: " + error;
+    int64_t n = 0;
+    const bool ok = vykdvi::check(bytes, cmds, &error, &n);
+    if (checked) *checked = ok ? "ok" : error;
+    EXPECT_TRUE(ok) << error;
+    const vykdvi::width_lookup none = [](const vykdvi::font_def&, int) { return std::nullopt; };
+    if (!vykdvi::dump(cmds, none, &out, &error)) return "dump: " + error;
+    return out;
+  }
+  // The lines of the dump from the first bop to its eop, without them.
+  static std::string page_body(const std::string& dump) {
+    std::istringstream in(dump);
+    std::string line, out;
+    bool inside = false;
+    while (std::getline(in, line)) {
+      const std::string name = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+      if (name.rfind("eop", 0) == 0 && inside) break;
+      if (inside) out += line + "\n";
+      if (name.rfind("bop", 0) == 0) inside = true;
+    }
+    return out;
+  }
+
+  fs::path dir, old;
+  char* saved_comment = nullptr;
+};
+
+pointer hbox(scaled w, scaled h, scaled d, std::initializer_list<pointer> items) {
+  const pointer b = newnullbox();
+  setwidth(b, w);
+  setheight(b, h);
+  setdepth(b, d);
+  pointer last = null;
+  for (pointer q : items) {
+    if (last == null)
+      setlistptr(b, q);
+    else
+      setlink(last, q);
+    last = q;
+  }
+  return b;
+}
+
+pointer rule(scaled w, scaled h = nullflag, scaled d = nullflag) {
+  const pointer r = newrule();
+  setwidth(r, w);
+  setheight(r, h);
+  setdepth(r, d);
+  return r;
+}
+
+pointer glue(scaled w, scaled stretch_ = 0, quarterword kind = gluesub::normal, pointer leader = null) {
+  const pointer s = znewspec(staticmem::zeroglue);
+  setspecwidth(s, w);
+  setstretch(s, stretch_);
+  const pointer g = znewglue(s);
+  setgluerefcount(s, null);
+  setsubtype(g, kind);
+  setleaderptr(g, leader);
+  return g;
+}
+
+// A special whose text is n copies of x.
+pointer special(int n) {
+  const pointer p = zgetnode(2);
+  settype(p, nodetype::whatsit);
+  setsubtype(p, whatsitkind::special);
+  setwhatstream(p, null);
+  const pointer r = getavail();
+  settokenrefcount(r, null);
+  pointer t = r;
+  for (int k = 0; k < n; ++k) {
+    const pointer q = getavail();
+    setinfo(q, tok::other_token + 'x');
+    setlink(t, q);
+    t = q;
+  }
+  setlink(t, null);
+  setwritetokens(p, r);
+  return p;
+}
+
+TEST_F(Dvi, CentredAndExpandedLeadersPlaceTheirCopies) {
+  struct leader_case {
+    quarterword kind;
+    const char* rules;
+  };
+  for (const leader_case c : {leader_case{gluesub::centred_leaders, "25005 125005 225005 "},
+                              leader_case{gluesub::expanded_leaders, "12502 125005 237508 "}}) {
+    SetUp();
+    const pointer copy = hbox(100000, 65536, 0, {rule(100000)});
+    const std::string dump = ship({hbox(350000, 65536, 0, {glue(350000, 0, c.kind, copy)})});
+    std::istringstream in(page_body(dump));
+    std::string line, at;
+    while (std::getline(in, line))
+      if (line.find("set_rule") != std::string::npos) at += line.substr(0, line.find(' ')) + " ";
+    EXPECT_EQ(at, c.rules) << dump;
+    TearDown();
+  }
+}
+
+TEST_F(Dvi, MovementsTakeTheShortestFormAndReuseTheirRegisters) {
+  // Rules of width 1 set h on by 1; the kerns between them are the moves.
+  const std::string dump = ship({hbox(0, 10, 0,
+                                      {rule(1), znewkern(127), rule(1), znewkern(128), rule(1),
+                                       znewkern(32768), rule(1), znewkern(8388608), rule(1),
+                                       znewkern(-128), rule(1), znewkern(-1), rule(1),
+                                       znewkern(-1), rule(1)})});
+  std::istringstream in(page_body(dump));
+  std::string line, moves;
+  while (std::getline(in, line)) {
+    const std::string name = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+    if (name.rfind("set_rule", 0) != 0) moves += name + "\n";
+  }
+  // The first move brings v to the baseline; -128 needs two bytes.
+  EXPECT_EQ(moves,
+            "down1 10\n"
+            "right1 127\n"
+            "right2 128\n"
+            "right3 32768\n"
+            "right4 8388608\n"
+            "right2 -128\n"
+            "w1 -1\n"
+            "w0\n")
+      << dump;
+}
+
+TEST_F(Dvi, AMoveAlreadyInTheFileIsNotReused) {
+  dvibufsize = 800;  // halves of 400 bytes: a special of 900 pushes the first move out
+  initialize_dvi();
+  const std::string dump = ship({hbox(0, 10, 0, {rule(1), znewkern(499), rule(1), special(900),
+                                                 znewkern(499), rule(1)})});
+  const size_t first = dump.find("right2 499\n");
+  ASSERT_NE(first, std::string::npos) << dump;
+  EXPECT_NE(dump.find("right2 499\n", first + 1), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("w2"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("w0"), std::string::npos) << dump;
+}
+
+TEST_F(Dvi, SpecialsOf255And256BytesAndEmptyBoxes) {
+  const pointer empty = hbox(5, 1, 1, {});
+  const pointer only_kern = hbox(5, 1, 1, {znewkern(3)});
+  const std::string body =
+      page_body(ship({hbox(0, 10, 0, {special(255), empty, only_kern, special(256)})}));
+  EXPECT_NE(body.find(" xxx1 \"" + std::string(255, 'x') + "\"\n"), std::string::npos) << body;
+  EXPECT_NE(body.find(" xxx4 \"" + std::string(256, 'x') + "\"\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("push"), std::string::npos) << body;
+  EXPECT_EQ(body.find("pop"), std::string::npos) << body;
+}
+
+TEST_F(Dvi, PagesChainBackAndThePostambleCountsThem) {
+  const std::string dump = ship({hbox(100, 20, 5, {rule(100)}), hbox(300, 7, 0, {rule(10)})});
+  EXPECT_NE(dump.find(" bop 0 0 0 0 0 0 0 0 0 0 -1\n"), std::string::npos) << dump;
+  // maxv = 20 + 5, maxh = 300, one push level at most (none here), 2 pages.
+  EXPECT_NE(dump.find(" 25400000 473628672 1000 25 300 0 2\n0 0 post_post"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("0 0 pre 2 25400000 473628672 1000 \"test\"\n"), std::string::npos) << dump;
+}
+
+TEST_F(Dvi, APageTallerThanTheLargestLengthIsDropped) {
+  const pointer huge = hbox(10, 1073741823, 1, {rule(10)});
+  zshipout(huge);
+  EXPECT_EQ(totalpages, 0);
+  EXPECT_EQ(history, hist::error_message_issued);
+  EXPECT_EQ(dvifile, nullptr);  // nothing was opened
+  finishdvifile();
+  EXPECT_FALSE(fs::exists(dir / "page.dvi"));
+}
+
+TEST_F(Dvi, TwoStretchesOfOneAndAHalfSpRoundOnceInTheExtendedMode) {
+  struct rounding_case {
+    int32_t mode;
+    const char* rule_at;
+  };
+  std::vector<rounding_case> cases{{0, "4 "}};
+  if (layout::extended) cases.push_back({1, "3 "});
+  for (const rounding_case& c : cases) {
+    SetUp();
+    Ozramode = c.mode;
+    const pointer b = hbox(13, 10, 0, {glue(0, 1), glue(0, 1), rule(10)});
+    setgluesign(b, gluesigns::stretching);
+    setglueorder(b, glueorders::normal);
+    setglueset(b, 1.5);
+    std::istringstream in(page_body(ship({b})));
+    std::string line, at;
+    while (std::getline(in, line))
+      if (line.find("set_rule") != std::string::npos) at += line.substr(0, line.find(' ')) + " ";
+    EXPECT_EQ(at, c.rule_at) << "mode " << c.mode;
+    TearDown();
+  }
+}
+
+}  // namespace
