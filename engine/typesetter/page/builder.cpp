@@ -409,13 +409,13 @@ void printtotals() {
   }
 }
 
-void flush_page_discards() {
+void flushpagediscards() {
   zflushnodelist(discptr[discard::page]);
   discptr[discard::page] = null;
 }
 
-void flush_discards() {
-  flush_page_discards();
+void flushdiscards() {
+  flushpagediscards();
   zflushnodelist(discptr[discard::split]);
   discptr[discard::split] = null;
 }
@@ -423,23 +423,23 @@ void flush_discards() {
 // ---------------------------------------------------------------------------
 // Page values.
 
-scaled page_dimension(int32_t m) {
+scaled pagedimen(int32_t m) {
   if (pagecontents == pagefill::empty && !outputactive) return m == pagesum::goal ? max_dimen : 0;
   return pagesofar[m];
 }
 
-void set_page_dimension(int32_t m, scaled v) { pagesofar[m] = v; }
+void setpagedimen(int32_t m, scaled v) { pagesofar[m] = v; }
 
-integer page_integer(int32_t m) { return m == 0 ? deadcycles : insertpenalties; }
+integer pageinteger(int32_t m) { return m == 0 ? deadcycles : insertpenalties; }
 
-void set_page_integer(int32_t m, integer v) {
+void setpageinteger(int32_t m, integer v) {
   if (m == 0)
     deadcycles = v;
   else
     insertpenalties = v;
 }
 
-integer page_last_item(int32_t which) {
+integer pagelast(int32_t which) {
   switch (which) {
     case 0: return lastpenalty;
     case 1: return lastkern;
@@ -448,7 +448,9 @@ integer page_last_item(int32_t which) {
   }
 }
 
-void show_page_state() {
+bool pageempty() { return pagetail == pagehead(); }
+
+void showpage() {
   if (pagehead() == pagetail) return;
   zprintnl(txt::pg_show_page);
   if (outputactive) zprint(txt::pg_show_held);
@@ -530,20 +532,19 @@ bool page_check_invariants(std::string* why) {
 // The modules built before the page builder reach it through their hooks.
 
 namespace {
-bool page_is_empty() { return pagetail == pagehead(); }
 integer dead_cycle_count() { return deadcycles; }
 }  // namespace
 
 void connect_page_hooks() {
-  mainhooks.pageempty = page_is_empty;
+  mainhooks.pageempty = pageempty;
   mainhooks.deadcycles = dead_cycle_count;
   mainhooks.buildpage = buildpage;
-  nesthooks.showpage = show_page_state;
-  scanninghooks.pagelast = page_last_item;
-  scanninghooks.pagedimen = page_dimension;
-  scanninghooks.pageinteger = page_integer;
-  assignhooks.setpagedimen = set_page_dimension;
-  assignhooks.setpageinteger = set_page_integer;
+  nesthooks.showpage = showpage;
+  scanninghooks.pagelast = pagelast;
+  scanninghooks.pagedimen = pagedimen;
+  scanninghooks.pageinteger = pageinteger;
+  assignhooks.setpagedimen = setpagedimen;
+  assignhooks.setpageinteger = setpageinteger;
   modeindhooks.showsavegroups = showsavegroups;
-  finalcleanuphooks.flushdiscards = flush_discards;
+  finalcleanuphooks.flushdiscards = flushdiscards;
 }

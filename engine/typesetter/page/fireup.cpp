@@ -273,7 +273,7 @@ void zfireup(pointer c) {
   }
   if (toks_par(tokpar::output_routine) != null && start_page_routine()) return;
   page_back_to_contributions();
-  flush_page_discards();
+  flushpagediscards();
   zshipout(box(page_block));
   setbox(page_block, null);
 }
@@ -305,7 +305,7 @@ void resumepagebuilder() {
     pagetail = tail();
   }
   page_back_to_contributions();
-  flush_page_discards();
+  flushpagediscards();
   popnest();
   buildpage();
 }

@@ -112,17 +112,19 @@ void zensurevbox(int32_t n);
 // goal reads as the largest dimension while the page is empty), the page
 // integers (0 empty runs, 1 insertion costs), and what last left the outer
 // vertical list (0 penalty, 1 kern, 2 glue spec or null, 3 node kind).
-scaled page_dimension(int32_t m);
-void set_page_dimension(int32_t m, scaled v);
-integer page_integer(int32_t m);
-void set_page_integer(int32_t m, integer v);
-integer page_last_item(int32_t which);
+scaled pagedimen(int32_t m);
+void setpagedimen(int32_t m, scaled v);
+integer pageinteger(int32_t m);
+void setpageinteger(int32_t m, integer v);
+integer pagelast(int32_t which);
+// The current page is empty (its tail is the page head).
+bool pageempty();
 // The page builder's part of the list display: the current page, its
 // totals and goal, and what each insertion class adds.
-void show_page_state();
-// Releases the page leftovers; flush_discards the split leftovers too.
-void flush_page_discards();
-void flush_discards();
+void showpage();
+// Releases the page leftovers; flushdiscards the split leftovers too.
+void flushpagediscards();
+void flushdiscards();
 
 // Extended mode: the open groups, innermost first.
 void showsavegroups();

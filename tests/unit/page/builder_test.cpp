@@ -124,7 +124,7 @@ TEST_F(PageBuilder, LeftoversAreKeptWhenAsked) {
   EXPECT_EQ(discptr[discard::page], k);
   EXPECT_EQ(link(k), q);
   EXPECT_EQ(discptr[discard::page_tail], q);
-  flush_discards();
+  flushdiscards();
   EXPECT_EQ(discptr[discard::page], null);
 }
 
@@ -160,19 +160,19 @@ TEST_F(PageBuilder, TotalsGrowWithHeightsDepthsStretchAndShrink) {
   EXPECT_EQ(pagesofar[pagesum::stretch + glueorders::fill], pt);
   EXPECT_EQ(pageshrink(), pt);
   EXPECT_EQ(type(link(contribhead())), nodetype::kern);
-  EXPECT_EQ(page_dimension(pagesum::total), pagetotal());
+  EXPECT_EQ(pagedimen(pagesum::total), pagetotal());
 }
 
 TEST_F(PageBuilder, AnEmptyPageAimsAtTheLargestLength) {
-  EXPECT_EQ(page_dimension(pagesum::goal), max_dimen);
-  EXPECT_EQ(page_dimension(pagesum::total), 0);
+  EXPECT_EQ(pagedimen(pagesum::goal), max_dimen);
+  EXPECT_EQ(pagedimen(pagesum::total), 0);
   contribute({block(pt)});
   buildpage();
-  EXPECT_EQ(page_dimension(pagesum::goal), 100 * pt);
-  set_page_dimension(pagesum::goal, 50 * pt);
+  EXPECT_EQ(pagedimen(pagesum::goal), 100 * pt);
+  setpagedimen(pagesum::goal, 50 * pt);
   EXPECT_EQ(pagegoal(), 50 * pt);
-  set_page_integer(1, 12);
-  EXPECT_EQ(page_integer(1), 12);
+  setpageinteger(1, 12);
+  EXPECT_EQ(pageinteger(1), 12);
 }
 
 TEST_F(PageBuilder, OfTwoEqualBreaksTheLaterWins) {
@@ -197,20 +197,20 @@ TEST_F(PageBuilder, GlueAfterAPenaltyIsNoBreakAndBreakCostsAdd) {
 TEST_F(PageBuilder, TheLastItemsAreRecorded) {
   contribute({block(pt), znewpenalty(-55)});
   buildpage();
-  EXPECT_EQ(page_last_item(0), -55);
-  EXPECT_EQ(page_last_item(3), nodetype::penalty + 1);
+  EXPECT_EQ(pagelast(0), -55);
+  EXPECT_EQ(pagelast(3), nodetype::penalty + 1);
   const pointer g = gap(3 * pt);
   const pointer s = glueptr(g);
   contribute({g});
   buildpage();
-  EXPECT_EQ(page_last_item(0), 0);
-  EXPECT_EQ(page_last_item(2), s);
+  EXPECT_EQ(pagelast(0), 0);
+  EXPECT_EQ(pagelast(2), s);
   EXPECT_EQ(gluerefcount(s), null + 1);  // the node's reference and lastglue's
   contribute({znewkern(4 * pt), block(pt)});
   buildpage();
-  EXPECT_EQ(page_last_item(2), null);
-  EXPECT_EQ(page_last_item(1), 0);
-  EXPECT_EQ(page_last_item(3), nodetype::hlist + 1);
+  EXPECT_EQ(pagelast(2), null);
+  EXPECT_EQ(pagelast(1), 0);
+  EXPECT_EQ(pagelast(3), nodetype::hlist + 1);
 }
 
 TEST_F(PageBuilder, InfiniteShrinkOnThePageIsMadeFinite) {
@@ -372,7 +372,7 @@ TEST_F(PageBuilder, PruningDropsGapsAndCostsAboveTheFirstBlock) {
     setlink(m, null);  // the mark has no token list
     zfreenode(m, words::mark);
     zflushnodelist(g);
-    flush_discards();
+    flushdiscards();
   }
 }
 
