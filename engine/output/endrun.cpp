@@ -4,7 +4,7 @@
 // terminal when only the terminal still listens), the editor started when
 // the user asked for it.
 //
-// Owns endrunhooks. Reads the usage counters of the pool, main memory, the
+// Owns endrunhooks (end-of-run seams). Reads the usage counters of the pool, main memory, the
 // hash and the stacks, the size variables, history, interaction, the edit
 // request; writes logfile, logopened and selector.
 // The statistics use fixed C texts (they bypass the print routines, as the
@@ -33,13 +33,15 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
+#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/hyphenation/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
 
 namespace {
 
-// Default hooks: a run in which nothing has been shipped or opened.
+// Default seams: a run in which nothing has been shipped or opened.
 endrun_counts counts_without_fonts() { return {7, 0, 0}; }
 void finish_pdf_pending() { not_yet_built("PDF finish"); }
 void call_editor_pending() { not_yet_built("calledit"); }
@@ -168,9 +170,10 @@ void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
 
 void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
-void connect_endrun_hooks() {
+endrun_counts run_counts() { return {fontmemoryused(), lastfontloaded(), hyphexceptioncount()}; }
+
+void close_transcript_at_exit_once() {
   static bool registered = false;
-  errhooks.endofrun = closefilesandterminate;
   if (!registered) {
     std::atexit(close_transcript_at_exit);
     registered = true;

@@ -31,9 +31,12 @@ void zsortdestnames(integer l, integer r);
 void zpdffixdest(integer k);
 
 // ---------------------------------------------------------------------------
-// What the end of the run reads from modules built later
-// (default_endrun_hooks). The defaults describe a run in which no page,
-// font, hyphenation exception or write stream exists yet.
+// The end-of-run seams (see engine/core/lifecycle/seams.h): what the end of
+// the run asks the output writers, the write streams, the fonts and the
+// editor. Start-up connects them to those modules (connect_seams); unit
+// tests put their own in to play a run with pages. The defaults
+// (default_endrun_hooks) describe a run in which no page, font,
+// hyphenation exception or write stream exists.
 struct endrun_counts {
   integer fmemptr;    // words of font memory in use (7: the null font's)
   integer fontptr;    // the last font loaded (0: only the null font)
@@ -52,6 +55,7 @@ struct endrun_hooks {
 extern endrun_hooks endrunhooks;
 endrun_hooks default_endrun_hooks();
 
-// The error routine's end of the run (errhooks.endofrun) becomes
-// closefilesandterminate.
-void connect_endrun_hooks();
+// The counts of the statistics as the font and hyphenation modules give them.
+endrun_counts run_counts();
+// At process exit, a transcript that a stop left open is closed (registered once).
+void close_transcript_at_exit_once();

@@ -16,6 +16,7 @@
 #include "engine/core/text/print.h"
 #include "engine/core/text/terminal.h"
 #include "engine/output/dvi/dvi.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -27,7 +28,6 @@ scaled maxh = 0, maxv = 0;
 bool doingleaders = false;
 integer fixedoutput = 0;
 bool outputformatfixed = false;
-integer deadcycles = 0;
 
 namespace {
 
@@ -87,7 +87,6 @@ void initialize_shipout() {
   doingleaders = false;
   fixedoutput = 0;
   outputformatfixed = false;
-  deadcycles = 0;
 }
 
 void fixoutputformat() {

@@ -6,8 +6,8 @@
 // glue-amount routine every list writer uses (zdoglue).
 //
 // Owns: curh, curv, curs, totalpages, maxh, maxv, doingleaders,
-// fixedoutput, outputformatfixed, deadcycles (the count of output routines
-// run since the last ship-out, kept by the page builder and cleared here).
+// fixedoutput, outputformatfixed. Clears the page builder's count of dead
+// cycles at every ship-out.
 // Reads: count registers 0..9, integer parameters 31 (statistics tracing),
 // 34 (output tracing), 55 (output format); dimension parameters 18 and 19
 // (page offsets); main memory.
@@ -28,7 +28,6 @@ extern scaled maxh, maxv;        // the widest and the tallest page shipped (wit
 extern bool doingleaders;        // leader copies are being output: writes do nothing then
 extern integer fixedoutput;      // the output-format parameter when the format was fixed
 extern bool outputformatfixed;   // a back end has opened its file: the format may not change
-extern integer deadcycles;       // output routines run since the last ship-out
 
 // Start values of the output state (every run, before the first page).
 void initialize_shipout();

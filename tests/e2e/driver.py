@@ -167,6 +167,7 @@ def main():
     parser.add_argument("--update", action="store_true",
                         help="rewrite the expectation files from this run (check them before committing)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--vykdvi", help="path of vykdvi (default: tools/vykdvi/vykdvi beside the program)")
     opts = parser.parse_args()
 
     program = os.path.abspath(opts.program)
@@ -183,6 +184,11 @@ def main():
         if os.path.exists(log_path):
             with open(log_path, "rb") as f:
                 actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir, extra)
+        dvi_path = os.path.join(tmpdir, job + ".dvi")
+        if os.path.exists(dvi_path):
+            vykdvi = opts.vykdvi or os.path.join(bindir, "tools", "vykdvi", "vykdvi")
+            actual["dvicheck"], actual["dvidump"] = read_dvi(vykdvi, dvi_path, tmpdir, bindir)
+            actual["dvidump"] = mask(actual["dvidump"], tmpdir, bindir, extra)
         if status is None:
             print("FAIL: %s timed out after %g s" % (case.program, opts.timeout))
             print(actual["err"], end="")
@@ -197,8 +203,31 @@ def main():
             shutil.rmtree(tmpdir, ignore_errors=True)
 
 
+def read_dvi(vykdvi, dvi_path, tmpdir, bindir):
+    """vykdvi's verdict on the DVI file (None when valid) and its dump."""
+    checked = subprocess.run([vykdvi, "check", dvi_path], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT)
+    verdict = None if checked.returncode == 0 else checked.stdout.decode("latin-1")
+    folders = [tmpdir]
+    for root, _dirs, _files in os.walk(os.path.join(bindir, "data")):
+        folders.append(root)
+    dumped = subprocess.run([vykdvi, "dump", dvi_path] + folders, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    return verdict, dumped.stdout.decode("latin-1")
+
+
 def check(case, status, actual):
     ok = True
+    if actual.get("dvicheck"):
+        print("--- the DVI file breaks a rule: %s" % actual["dvicheck"].strip())
+        ok = False
+    expected_dump = case.read("dvidump")
+    if expected_dump is not None:
+        if "dvidump" not in actual:
+            print("--- no DVI file was written")
+            ok = False
+        else:
+            ok &= compare("DVI dump", expected_dump, actual["dvidump"], case.file("dvidump"))
     expected_status = int((case.read("status") or "0").strip())
     if status != expected_status:
         how = "killed by signal %d" % -status if status < 0 else "exit status %d" % status
@@ -226,7 +255,7 @@ def update(case, status, actual):
     status_path = case.file("status")
     if status != 0 or os.path.exists(status_path):
         write_expectation(status_path, "%d\n" % status)
-    for kind in ("err", "log"):
+    for kind in ("err", "log", "dvidump"):
         if not os.path.exists(case.file(kind)):
             continue
         if kind in actual:

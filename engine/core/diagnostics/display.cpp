@@ -1,6 +1,6 @@
 // Displays of boxes, nodes and token lists.
 //
-// Owns: depththreshold, breadthmax, fontinshortdisplay, displayhooks.
+// Owns: depththreshold, breadthmax, fontinshortdisplay.
 // Reads: main memory and its bounds (memory.h, nodes.h), the font
 // identifiers' hash texts, integer parameters 24 and 25, the size variables
 // errorline, halferrorline, maxprintline, poolsize and fontmax, the scanner
@@ -31,6 +31,7 @@
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/output/pdf/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -334,7 +335,7 @@ void show_action(pointer a) {
       print_identifier(actionnamed(a) > 0, actionid(a));
       break;
     default:
-      displayhooks.badaction();
+      badaction();
       break;
   }
 }
@@ -366,7 +367,7 @@ void show_dest_node(pointer p) {
 
 void show_object_box(strnumber word, pointer p) {
   zprintesc(word);
-  const object_size sz = displayhooks.objectsize(subtype(p), whatobjnum(p));
+  const object_size sz = objectsize(subtype(p), whatobjnum(p));
   zprintchar('(');
   zprintscaled(sz.height);
   zprintchar('+');
@@ -377,7 +378,7 @@ void show_object_box(strnumber word, pointer p) {
 
 void show_refobj_node(pointer p) {
   zprintesc(txt::prim_pdfuseobject);
-  const raw_object_view o = displayhooks.rawobject(refobjnum(p));
+  const raw_object_view o = rawobject(refobjnum(p));
   if (o.isstream) {
     print_entries(o.streamattr);
     print_space_word(txt::kw_stream);
@@ -592,29 +593,8 @@ void short_display_node(integer& p) {
 
 }  // namespace
 
-display_hooks displayhooks = default_display_hooks();
 
-namespace {
-font_view identifier_font_view(int32_t f) {
-  font_view v;
-  v.name = (f >= 0 && f <= fontmax) ? hashtext(font_id_base + f) : empty_string;
-  v.size = 0;
-  v.dsize = 0;
-  return v;
-}
-[[noreturn]] raw_object_view no_raw_object(integer) { not_yet_built("the raw object record"); }
-[[noreturn]] object_size no_object_size(quarterword, integer) { not_yet_built("the form and image records"); }
-[[noreturn]] void no_bad_action() { not_yet_built("zpdferror"); }
-}  // namespace
 
-display_hooks default_display_hooks() {
-  display_hooks h;
-  h.fontview = identifier_font_view;
-  h.rawobject = no_raw_object;
-  h.objectsize = no_object_size;
-  h.badaction = no_bad_action;
-  return h;
-}
 
 void initialize_display() {
   depththreshold = 0;

@@ -4,7 +4,7 @@
 // control sequences that would produce them, and the small printers of
 // dimensions, glue, math fields and styles that they share.
 //
-// Owns: depththreshold, breadthmax, fontinshortdisplay, displayhooks.
+// Owns: depththreshold, breadthmax, fontinshortdisplay.
 // Reads: main memory (nodes.h) and its bounds, the hash texts of font
 // identifiers, integer parameters 24 and 25, the size variables errorline,
 // halferrorline, maxprintline and fontmax; the scanner status and the lists
@@ -52,7 +52,7 @@ void zprintstyle(integer c);
 void zprintskipparam(integer n);
 
 // ---------------------------------------------------------------------------
-// What the displays read from modules built later (default_display_hooks).
+// What the displays read from the fonts and the PDF object records.
 struct font_view {
   strnumber name;  // file name of the font as given
   scaled size;     // size it was loaded at
@@ -67,21 +67,6 @@ struct raw_object_view {
 struct object_size {
   scaled width, height, depth;
 };
-struct display_hooks {
-  // Font f's name, size and design size (font metrics). Default: the
-  // identifier's text as name, sizes 0 (only the null font exists).
-  font_view (*fontview)(int32_t f);
-  // The record of raw object n (PDF object table). Default: stops loudly.
-  raw_object_view (*rawobject)(integer objnum);
-  // The box of form (kind = whatsitkind::refxform) or image object n.
-  // Default: stops loudly.
-  object_size (*objectsize)(quarterword kind, integer objnum);
-  // A link whose action has an unknown type: the PDF error of the
-  // display (it ends the run). Default: stops loudly.
-  void (*badaction)();
-};
-extern display_hooks displayhooks;
-display_hooks default_display_hooks();
 
 // Every run: the limits and the short-display font at their start values.
 void initialize_display();

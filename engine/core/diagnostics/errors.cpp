@@ -5,8 +5,8 @@
 //
 // Owns the globals declared in errors.h. Writes selector (normalizeselector,
 // the Q answer, the help on the transcript), first/last/buffer (answers are
-// read into the line buffer) and, through the hooks, the input stack and the
-// scanner state. error may be entered again while it deletes tokens (the
+// read into the line buffer) and, through the error seams, the input stack
+// and the scanner state. error may be entered again while it deletes tokens (the
 // token reader can report an error of its own), so it keeps its state in
 // locals. jumpout runs the end of the run once; a stop inside it exits.
 #include "engine/core/diagnostics/errors.h"
@@ -34,7 +34,7 @@ volatile int32_t interrupt = 0;
 int32_t editnamestart = 0, editnamelength = 0, editline = 0;
 
 // ---------------------------------------------------------------------------
-// Default hooks: enough for the error routine to run on its own.
+// Default seams: enough for the error routine to run on its own.
 namespace {
 scanner_token_state default_token_state{0, 0, 0, 1000000};
 

@@ -6,10 +6,10 @@
 // deletionsallowed, setboxallowed, OKtointerrupt, interrupt, the edit request.
 // Writes: selector (normalizeselector, the Q answer), first/last/buffer (the
 // answers are read into the line buffer).
-// Hooks: routines that later modules provide (context display, token reader,
-// input stack, transcript opening, end of the run) are reached through
-// `errhooks`, so that the error routine runs before they exist and tests
-// can watch what it asks of them. The terminal routines are in terminal.h.
+// Seams: what the error routine asks other modules (context display, token
+// reader, input stack, transcript opening, end of the run) goes through
+// `errhooks`, so that tests can watch what it asks of them; start-up
+// connects them (engine/core/lifecycle/seams.h). The terminal routines are in terminal.h.
 // history only grows during a run; every ending report leaves it at
 // fatal_error_stop, and the exit status is 0 only up to warning_issued.
 #pragma once
@@ -52,9 +52,9 @@ struct scanner_token_state {
   integer alignstate;  // alignstate
 };
 
-// What the error routine needs from modules built after it. Each member
-// has a working default (see default_error_hooks) and is replaced by the
-// module that owns the real thing when the engine is wired together.
+// The error seams (engine/core/lifecycle/seams.h). Each member has a
+// working default (see default_error_hooks) for tests of the error routine
+// alone; start-up connects each to the module that owns the real thing.
 struct error_hooks {
   // showcontext: the input context lines; leaves baseptr at the level it
   // stopped at. Default: prints nothing.

@@ -36,6 +36,7 @@
 #include "engine/core/input/scanner.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -215,7 +216,7 @@ void print_macro(quarterword c, halfword chr) {
 
 void print_font_selection(halfword f) {
   zprint(txt::trc_select_font);
-  const font_view v = displayhooks.fontview(f);
+  const font_view v = fontview(f);
   zprint(v.name);
   if (v.size != v.dsize) {
     zprint(txt::trc_at);
@@ -804,23 +805,10 @@ void showcontext() {
 }
 
 // ---------------------------------------------------------------------------
-// Start values and hooks.
+// Start values.
 
 void initialize_tracing() {
   shownmode = 0;
   oldsetting = 0;
 }
 
-void connect_tracing_hooks() {
-  errhooks.showcontext = showcontext;
-  scannerhooks.runaway = runaway;
-  scannerhooks.printcmdchr = zprintcmdchr;
-  scannerhooks.tokenshow = ztokenshow;
-  scannerhooks.begindiagnostic = begindiagnostic;
-  scannerhooks.enddiagnostic = zenddiagnostic;
-  savehooks.begindiagnostic = begindiagnostic;
-  savehooks.enddiagnostic = zenddiagnostic;
-  savehooks.showeqtb = zshoweqtb;
-  nesthooks.show_block = zshowbox;
-  showrunaway = runaway;
-}

@@ -47,9 +47,4 @@ strnumber primitive_name(int32_t cmd, int32_t mod);
 
 // Every run: shownmode 0.
 void initialize_tracing();
-// Connects the modules that reach these displays through hooks: the error
-// routine (showcontext), the scanner (runaway, command names, token
-// display, diagnostics), the save stack (diagnostics, entry display), the
-// nest (box display) and main memory (the runaway shown before a one-word
-// overflow).
-void connect_tracing_hooks();
+

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 
+#include "engine/core/input/pseudo.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/expansion/expand.h"
@@ -31,6 +32,7 @@
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/tables/sparse.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/fonts/stubs.h"
 #include "pool_strings.h"
 
 pointer condptr = null;
@@ -186,7 +188,7 @@ bool test_font_char() {
   scanfontident();
   const integer f = curval;
   scancharnum();
-  return expandhooks.fontcharexists(f, curval);
+  return fontcharexists(f, curval);
 }
 
 bool test_name_defined() {
@@ -286,7 +288,7 @@ void zchangeiflimit(uint8_t l, pointer p) {
 
 void popcondition() {
   if constexpr (layout::extended) {
-    if (ifstack[inopen] == condptr) expandhooks.ifwarning();
+    if (ifstack[inopen] == condptr) ifwarning();
   }
   const pointer p = condptr;
   ifline = iflinefield(p);
@@ -371,12 +373,3 @@ void initialize_conditionals() {
   for (uint8_t& r : readopen) r = readstate::closed;
 }
 
-namespace {
-pointer current_condptr() { return condptr; }
-halfword current_curif() { return curif; }
-}  // namespace
-
-void connect_conditionals_hooks() {
-  scannerhooks.condptr = current_condptr;
-  scannerhooks.curif = current_curif;
-}

@@ -74,6 +74,4 @@ void popcondition();
 
 // Every run: no conditional open, the read streams closed.
 void initialize_conditionals();
-// Connects the scanner's reports and file checks to the condition stack
-// (scannerhooks.condptr and scannerhooks.curif).
-void connect_conditionals_hooks();
+

@@ -17,6 +17,7 @@
 
 #include "engine/core/expansion/conditionals.h"
 #include "engine/core/diagnostics/display.h"
+#include "engine/core/input/pseudo.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/filenames.h"
@@ -170,7 +171,7 @@ void file_input() {
   if (curchr == end_file_modifier) {
     forceeof = true;
   } else if (layout::extended && curchr == pseudo_file_modifier) {
-    if constexpr (layout::extended) expandhooks.pseudostart();
+    if constexpr (layout::extended) pseudostart();
   } else if (nameinprogress) {
     insertrelax();
   } else {
@@ -594,26 +595,8 @@ void initialize_expand() {
   for (pointer& m : curmark) m = null;
 }
 
-namespace {
-[[noreturn]] void stop_pseudostart() { not_yet_built("pseudostart"); }
-[[noreturn]] void stop_ifwarning() { not_yet_built("ifwarning"); }
-[[noreturn]] bool stop_fontcharexists(integer, integer) { not_yet_built("font character test"); }
-}  // namespace
-
-expand_hooks default_expand_hooks() {
-  expand_hooks h;
-  h.pseudostart = stop_pseudostart;
-  h.ifwarning = stop_ifwarning;
-  h.fontcharexists = stop_fontcharexists;
-  return h;
-}
-
-expand_hooks expandhooks = default_expand_hooks();
-
-namespace {
 // The scanner's recovery inserted a paragraph end into the arguments: the
 // call is abandoned without a second report.
 void abandon_matching() { longstate = cmd::outer_call; }
-}  // namespace
 
-void connect_expand_hooks() { scannerhooks.abandonmatching = abandon_matching; }
+

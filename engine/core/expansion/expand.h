@@ -76,23 +76,9 @@ pointer collect_constructed_name();
 // single-character control sequences, the empty name is null_cs.
 pointer lookup_constructed_name(pointer head, bool enter);
 
-// ---------------------------------------------------------------------------
-// What expansion and the conditionals need from modules built after them
-// (default_expand_hooks). Each default stops the run loudly; all of them
-// are reached only in the extended mode.
-struct expand_hooks {
-  // Reads a balanced text and starts it as a pseudo file (pseudostart).
-  void (*pseudostart)();
-  // The conditional being closed began before the current file did: the
-  // nesting warning (ifwarning).
-  void (*ifwarning)();
-  // Character c exists in font f (after character substitution).
-  bool (*fontcharexists)(integer f, integer c);
-};
-extern expand_hooks expandhooks;
-expand_hooks default_expand_hooks();
 
 // Every run: no call in progress, the marks null.
 void initialize_expand();
-// Connects the scanner's recovery to longstate (scannerhooks.abandonmatching).
-void connect_expand_hooks();
+// Records that outer-validity recovery inserted a paragraph end into a
+// macro's arguments (longstate = outer call).
+void abandon_matching();

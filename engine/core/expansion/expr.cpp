@@ -334,9 +334,3 @@ restart:
   curvallevel = l;
 }
 
-void connect_expr_hooks() {
-  scanninghooks.scanexpr = [](uint8_t level) {
-    curvallevel = level;
-    scanexpr();
-  };
-}

@@ -29,5 +29,3 @@ integer zfract(integer x, integer n, integer d, integer maxanswer);
 // level in curvallevel.
 void scanexpr();
 
-// Puts scanexpr behind the scanning module's hook.
-void connect_expr_hooks();

@@ -3,7 +3,7 @@
 // register numbers, font identifiers, rule specifications, and the values
 // of the internal quantities (commands 68..89).
 //
-// Owns curval, curvallevel, radix, curorder and scanninghooks. Reads the
+// Owns curval, curvallevel, radix and curorder. Reads the
 // expanded input and puts tokens back (backinput, and the backup head's
 // list for a keyword that matched only in part); reads the table of
 // equivalents, the nest, the save stack's group state and the condition
@@ -22,6 +22,7 @@
 
 #include "engine/core/arith/arith.h"
 #include "engine/core/expansion/conditionals.h"
+#include "engine/core/expansion/expr.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/expansion/expand.h"
@@ -30,12 +31,18 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/memory/nodes.h"
+#include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/output/pdf/stubs.h"
+#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/math/stubs.h"
+#include "engine/typesetter/pack/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 
 integer curval = 0;
@@ -196,7 +203,7 @@ inline integer leaf_value(pointer q, uint8_t k) { return k < glue_val ? saint(q)
 void fetch_register(uint8_t kind, integer n) {
   curvallevel = kind;
   if (layout::extended && n > layout::max_reg_num_base) {
-    const pointer q = scanninghooks.sparseregister(kind, n);
+    const pointer q = existing_leaf(kind, n);
     if (q == null)
       curval = kind < glue_val ? 0 : staticmem::zeroglue;
     else
@@ -225,7 +232,7 @@ void fetch_register_command(halfword m) {
 // Token register n's list.
 pointer token_register(integer n) {
   if (layout::extended && n > layout::max_reg_num_base) {
-    const pointer q = scanninghooks.sparseregister(sparse_tok_kind, n);
+    const pointer q = existing_leaf(sparse_tok_kind, n);
     return q == null ? null : saptr(q);
   }
   return toks(n);
@@ -251,7 +258,7 @@ void fetch_last_node(int32_t code) {
   if (!ischarnode(tail()) && mode() != listmode::none) {
     bool removed = false;
     if constexpr (layout::extended)
-      if (is_end_dir(tail())) removed = scanninghooks.removeenddir();
+      if (is_end_dir(tail())) removed = removeenddir();
     const pointer tx = tail();
     if (!ischarnode(tx)) {
       switch (code) {
@@ -273,13 +280,13 @@ void fetch_last_node(int32_t code) {
           break;
       }
     }
-    if (removed) scanninghooks.restoreenddir();
+    if (removed) restoreenddir();
   } else if (mode() == listmode::vertical && tail() == head()) {
     if (code == item::last_skip) {
-      const pointer g = scanninghooks.pagelast(code);
+      const pointer g = pagelast(code);
       if (g != null) curval = g;
     } else {
-      curval = scanninghooks.pagelast(code);
+      curval = pagelast(code);
     }
   }
 }
@@ -354,7 +361,8 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
         scannormalglue();
         curvallevel = mu_val;
       } else {
-        scanninghooks.scanexpr(static_cast<uint8_t>(code - item::expr_int));
+        curvallevel = static_cast<uint8_t>(code - item::expr_int);
+        scanexpr();
         curvallevel = static_cast<uint8_t>(code - item::expr_int);
       }
       coerce_and_negate(level, negative, true);
@@ -365,7 +373,7 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
         scanfontident();
         const integer f = curval;
         scancharnum();
-        curval = scanninghooks.chardimension(f, curval, code - item::char_wd);
+        curval = chardimension(f, curval, code - item::char_wd);
       } else if (code <= item::shape_dimen) {
         curval = shape_value(code);
       } else {
@@ -377,12 +385,12 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
   }
   switch (code) {
     case item::input_line: curval = line; break;
-    case item::badness: curval = scanninghooks.lastbadness(); break;
+    case item::badness: curval = lastbadness(); break;
     case item::pdf_version: curval = pdf_engine_version_number; break;
     case item::extended_version: curval = extended_version_number; break;
     default:
       if (code <= item::pdf_last_ypos)
-        curval = scanninghooks.pdflastvalue(code);
+        curval = pdflastvalue(code);
       else if (code <= item::if_branch)
         curval = group_or_condition_value(code);
       else
@@ -446,7 +454,7 @@ void fetch_box_dimen(halfword m) {
   scanregisternum();
   pointer q;
   if (layout::extended && curval > layout::max_reg_num_base) {
-    const pointer leaf = scanninghooks.sparseregister(sparse_box_kind, curval);
+    const pointer leaf = existing_leaf(sparse_box_kind, curval);
     q = leaf == null ? null : saptr(leaf);
   } else {
     q = box(curval);
@@ -624,7 +632,6 @@ void shared_recovery_help(strnumber a, strnumber b, strnumber c) {
 
 }  // namespace
 
-scanning_hooks scanninghooks = default_scanning_hooks();
 
 // ---------------------------------------------------------------------------
 // Keywords, braces, equals.
@@ -858,9 +865,9 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
         backinput();
         if (mu) goto math_units;
         if (zscankeyword(txt::kw_quad))
-          unit = scanninghooks.fontparam(curfont(), 6);
+          unit = fontparam(curfont(), 6);
         else if (zscankeyword(txt::kw_xheight))
-          unit = scanninghooks.fontparam(curfont(), 5);
+          unit = fontparam(curfont(), 5);
         else
           goto physical_units;
         scan_optional_space();
@@ -978,20 +985,20 @@ void zscansomethinginternal(uint8_t level, bool negative) {
       if (layout::extended && m == 2)
         scanned_result(interaction, int_val);
       else
-        scanned_result(scanninghooks.pageinteger(m), int_val);
+        scanned_result(pageinteger(m), int_val);
       break;
-    case cmd::set_page_dimen: scanned_result(scanninghooks.pagedimen(m), dimen_val); break;
+    case cmd::set_page_dimen: scanned_result(pagedimen(m), dimen_val); break;
     case cmd::set_shape: fetch_shape(m); break;
     case cmd::set_box_dimen: fetch_box_dimen(m); break;
     case cmd::char_given:
     case cmd::math_given: scanned_result(m, int_val); break;
     case cmd::assign_font_dimen:
       zfindfontdimen(false);
-      scanned_result(scanninghooks.fontdimenvalue(curval), dimen_val);
+      scanned_result(fontdimenvalue(curval), dimen_val);
       break;
     case cmd::assign_font_int:
       scanfontident();
-      scanned_result(scanninghooks.fontinteger(curval, m), int_val);
+      scanned_result(fontinteger(curval, m), int_val);
       break;
     case cmd::register_: fetch_register_command(m); break;
     case cmd::last_item:
@@ -1029,7 +1036,7 @@ void zfindfontdimen(bool writing) {
   scanint();
   const integer n = curval;
   scanfontident();
-  curval = scanninghooks.fontdimenindex(writing, n, curval);
+  curval = fontdimenindex(writing, n, curval);
 }
 
 pointer scanrulespec() {
@@ -1059,46 +1066,7 @@ pointer scanrulespec() {
 // ---------------------------------------------------------------------------
 // Hooks and start values.
 
-namespace {
-[[noreturn]] pointer stop_sparse(int32_t, integer) { not_yet_built("zfindsaelement"); }
-// The null font has seven parameters, all zero, until a font module can
-// change them; any other font needs the font module.
-scaled null_font_param(integer f, integer) {
-  if (f != 0) not_yet_built("fontinfo");
-  return 0;
-}
-[[noreturn]] integer stop_font_dimen(bool, integer, integer) { not_yet_built("zfindfontdimen"); }
-[[noreturn]] scaled stop_fontword(integer) { not_yet_built("fontinfo"); }
-[[noreturn]] integer stop_fontint(integer, int32_t) { not_yet_built("hyphenchar"); }
-[[noreturn]] scaled stop_chardimen(integer, integer, int32_t) { not_yet_built("charinfo"); }
-[[noreturn]] integer stop_pagelast(int32_t) { not_yet_built("lastpenalty"); }
-[[noreturn]] scaled stop_pagedimen(int32_t) { not_yet_built("pagesofar"); }
-[[noreturn]] integer stop_pageint(int32_t) { not_yet_built("deadcycles"); }
-[[noreturn]] integer stop_badness() { not_yet_built("lastbadness"); }
-[[noreturn]] integer stop_pdflast(int32_t) { not_yet_built("pdflastobj"); }
-[[noreturn]] void stop_expr(uint8_t) { not_yet_built("zscanexpr"); }
-[[noreturn]] bool stop_removeenddir() { not_yet_built("removeendM"); }
-[[noreturn]] void stop_restoreenddir() { not_yet_built("insertendM"); }
-}  // namespace
 
-scanning_hooks default_scanning_hooks() {
-  scanning_hooks h;
-  h.sparseregister = stop_sparse;
-  h.fontparam = null_font_param;
-  h.fontdimenindex = stop_font_dimen;
-  h.fontdimenvalue = stop_fontword;
-  h.fontinteger = stop_fontint;
-  h.chardimension = stop_chardimen;
-  h.pagelast = stop_pagelast;
-  h.pagedimen = stop_pagedimen;
-  h.pageinteger = stop_pageint;
-  h.lastbadness = stop_badness;
-  h.pdflastvalue = stop_pdflast;
-  h.scanexpr = stop_expr;
-  h.removeenddir = stop_removeenddir;
-  h.restoreenddir = stop_restoreenddir;
-  return h;
-}
 
 void initialize_scanning() {
   curval = 0;

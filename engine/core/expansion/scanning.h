@@ -5,14 +5,14 @@
 // (registers, parameters, code tables, list, page and font values, and the
 // read-only values of command 70).
 //
-// Owns: curval, curvallevel, radix, curorder, scanninghooks.
+// Owns: curval, curvallevel, radix, curorder.
 // Reads: the expanded input (getxtoken, expand.h; gettoken and backinput,
 // scanner.h and inputstack.h), the table of equivalents, the semantic nest
 // and the current list, the save stack's group state, the condition stack;
 // writes aritherror (arith.h) and the backup head's list (keyword matching).
 // Values that belong to modules not built yet (sparse registers, fonts, the
-// page builder, the PDF back end, expressions) are reached through
-// scanninghooks; each default stops the run loudly.
+// page builder, the PDF back end, expressions) are read by direct calls;
+// those of modules not built yet are stubs that stop the run loudly.
 //
 // Every scanner reads expanded tokens and leaves its result in curval with
 // its level in curvallevel. A glue or math-glue result carries one
@@ -96,51 +96,6 @@ void zfindfontdimen(bool writing);
 // 35, is 0.4pt wide; any other has height 0.4pt and depth 0).
 pointer scanrulespec();
 
-// ---------------------------------------------------------------------------
-// What the scanners need from modules built after them (default_scanning_hooks).
-// Fonts are font numbers, characters codes 0..255.
-struct scanning_hooks {
-  // Sparse registers (extended mode): the leaf of kind k (0 integer,
-  // 1 dimension, 2 glue, 3 math glue, 4 box, 5 token list) for register n,
-  // or null when it does not exist. Never creates one.
-  pointer (*sparseregister)(int32_t kind, integer n);
-  // Font parameter n of font f (n within the font's count).
-  scaled (*fontparam)(integer f, integer n);
-  // The rest of zfindfontdimen once n and f are scanned: the font-memory
-  // index (fmemptr, after the error, when there is no such parameter).
-  integer (*fontdimenindex)(bool writing, integer n, integer f);
-  // Reading a font parameter: clears the word at fmemptr, then the scaled
-  // value of font memory word k.
-  scaled (*fontdimenvalue)(integer k);
-  // The hyphen character (which 0) or skew character (which 1) of font f.
-  integer (*fontinteger)(integer f, int32_t which);
-  // Width (0), height (1), depth (2) or italic correction (3) of character
-  // c in font f after substitution; 0 outside the font's range.
-  scaled (*chardimension)(integer f, integer c, int32_t which);
-  // The page builder's record of what left the outer vertical list: the
-  // last penalty (0), kern (1), glue (2: a specification, or null when
-  // there was none) and the last node kind (3).
-  integer (*pagelast)(int32_t which);
-  // Page dimension m (0 goal .. 7 depth), the page builder's rule for an
-  // empty page included.
-  scaled (*pagedimen)(int32_t m);
-  // Dead cycles (0) or insert penalties (1).
-  integer (*pageinteger)(int32_t m);
-  // Badness of the last box packaged.
-  integer (*lastbadness)();
-  // The PDF values of command 70, codes 7..13 (last object, form, image,
-  // image pages, annotation, saved x and y position).
-  integer (*pdflastvalue)(int32_t code);
-  // Extended mode: an expression of the given level into curval (and curvallevel).
-  void (*scanexpr)(uint8_t level);
-  // Extended mode: the end-of-direction math node at the tail of the
-  // current list is taken off (true) before the last node is examined,
-  // and put back afterwards.
-  bool (*removeenddir)();
-  void (*restoreenddir)();
-};
-extern scanning_hooks scanninghooks;
-scanning_hooks default_scanning_hooks();
 
 // Every run: curval 0 at level integer, radix 0, curorder 0.
 void initialize_scanning();

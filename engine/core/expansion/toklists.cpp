@@ -34,6 +34,7 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/text/terminal.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/fonts/stubs.h"
 #include "frame/fileio.h"
 #include "pool_strings.h"
 
@@ -283,7 +284,7 @@ void print_internal_value() {
 
 // Font f's file name, and its size when that is not its design size.
 void print_font_name(integer f) {
-  const font_view v = displayhooks.fontview(f);
+  const font_view v = fontview(f);
   zprint(v.name);
   if (v.size != v.dsize) {
     zprint(txt::tl_font_at);

@@ -216,9 +216,9 @@ void read_first_line() {
   terminate_current_line();
 }
 
-bool job_name_known() { return jobname != 0; }
-
 }  // namespace
+
+bool job_name_known() { return jobname != 0; }
 
 // ---------------------------------------------------------------------------
 // Collecting and splitting names.
@@ -398,9 +398,4 @@ void initialize_filenames() { stopatspace = true; }
 void reset_job_name() {
   jobname = 0;
   nameinprogress = false;
-}
-
-void connect_filenames_hooks() {
-  errhooks.jobnameknown = job_name_known;
-  errhooks.openlogfile = openlogfile;
 }

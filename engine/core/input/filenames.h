@@ -65,10 +65,11 @@ void terminate_current_line();
 void startinput();
 // Opens the transcript and writes its heading; fixes the job name.
 void openlogfile();
+// The job name is fixed (jobname != 0).
+bool job_name_known();
 
 // Every run: blanks end names.
 void initialize_filenames();
 // The start of the job (before the first line): no job name, no name being scanned.
 void reset_job_name();
-// The error routine's transcript hooks (errhooks.jobnameknown, errhooks.openlogfile).
-void connect_filenames_hooks();
+

@@ -5,7 +5,7 @@
 // nodes and reference counts), `first` (a text level gives its buffer
 // region back when it ends), OKtointerrupt around the put-back of an error.
 // Reads curtok (scanner.h), curboundary (save.h), the macro-tracing
-// parameter, and the current conditional through the scanner's hooks.
+// parameter, and the current conditional (condptr).
 //
 // Ownership of what a level reads: backed-up and inserted lists belong to
 // their level and are released whole at its end; a macro body, a token
@@ -17,6 +17,10 @@
 
 #include <cstdlib>
 
+#include "engine/core/diagnostics/display.h"
+#include "engine/core/diagnostics/tracing.h"
+#include "engine/core/expansion/conditionals.h"
+#include "engine/core/input/pseudo.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/linebuf.h"
@@ -72,19 +76,19 @@ namespace {
 // The trace of a token-list parameter, mark or write text being started:
 // its name, an arrow and the list.
 void trace_token_list(pointer p, uint8_t kind) {
-  scannerhooks.begindiagnostic();
+  begindiagnostic();
   zprintnl(empty_string);
   if (kind == tokkind::mark_text) {
     zprintesc(txt::prim_marker);
   } else if (kind == tokkind::write_text) {
     zprintesc(txt::prim_writeline);
   } else {
-    scannerhooks.printcmdchr(layout::cmd::assign_toks,
+    zprintcmdchr(layout::cmd::assign_toks,
                              layout::toks_par_loc(tokkind::tokpar_of(kind)));
   }
   zprint(txt::in_trace_arrow);
-  scannerhooks.tokenshow(p);
-  scannerhooks.enddiagnostic(false);
+  ztokenshow(p);
+  zenddiagnostic(false);
 }
 
 }  // namespace
@@ -175,7 +179,7 @@ void beginfilereading() {
   if constexpr (layout::extended) {
     eofseen[inopen] = 0;
     grpstack[inopen] = curboundary;
-    ifstack[inopen] = scannerhooks.condptr();
+    ifstack[inopen] = condptr;
   }
   linestack[inopen] = line;
   curinput.start = first;
@@ -190,7 +194,7 @@ void endfilereading() {
     aclose(inputfile[curinput.index]);
     inputfile[curinput.index] = nullptr;
   } else if constexpr (layout::extended) {
-    if (curinput.name >= inname::pseudo) scannerhooks.pseudoclose();
+    if (curinput.name >= inname::pseudo) pseudoclose();
   }
   popinput();
   --inopen;
@@ -255,9 +259,7 @@ void initialize_inputstack() {
 }
 
 // ---------------------------------------------------------------------------
-// Hooks of the modules built before this one.
-
-namespace {
+// The small forms the error routine, the save stack and the nest use.
 
 scanner_token_state get_token_state() { return {curtok, curcmd, curchr, alignstate}; }
 void set_token_state(const scanner_token_state& s) {
@@ -300,23 +302,6 @@ void prepend_token(halfword t) {
     else
       ++alignstate;
   }
-}
-
-}  // namespace
-
-void connect_inputstack_hooks() {
-  errhooks.clearforerrorprompt = clearforerrorprompt;
-  errhooks.gettoken = gettoken;
-  errhooks.get_token_state = get_token_state;
-  errhooks.set_token_state = set_token_state;
-  errhooks.beginfilereading = beginfilereading;
-  errhooks.setloc = set_loc;
-  errhooks.setlimit = set_limit;
-  errhooks.editablefile = editable_file;
-  savehooks.inputline = current_line;
-  savehooks.backtoken = back_token;
-  savehooks.prependtoken = prepend_token;
-  nesthooks.inputline = current_line;
 }
 
 bool inputstack_check_invariants() {

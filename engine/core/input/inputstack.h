@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/diagnostics/errors.h"
 #include "engine/core/layout.h"
 #include "engine/core/memory/memword.h"
 
@@ -167,8 +168,25 @@ void allocate_inputstack();
 // Every run: the empty stack reading the terminal's new line, the scanner
 // state normal, alignstate balanced, no file open.
 void initialize_inputstack();
-// Connects the error routine, the save stack and the nest to the input
-// stack through their hooks (errors.h, save.h, nest.h).
-void connect_inputstack_hooks();
+
+// ---------------------------------------------------------------------------
+// Small forms for the error routine, the save stack and the nest.
+// curtok, curcmd, curchr and alignstate, read and put back as one.
+scanner_token_state get_token_state();
+void set_token_state(const scanner_token_state& s);
+// The current level's loc and limit.
+void set_loc(int32_t v);
+void set_limit(int32_t v);
+// True when the level the context display stopped at (baseptr > 0) reads
+// an input file; then *name is its name and *l the current line number.
+bool editable_file(strnumber* name, integer* l);
+// The current input line number.
+integer current_line();
+// Puts token t back into the input as a backed-up token list (curtok is kept).
+void back_token(halfword t);
+// Extended mode: puts token t in front of the token list that back_token
+// made last, as its new start and position, adjusting the alignment state
+// for braces as a back-up does.
+void prepend_token(halfword t);
 // inputptr, paramptr, inopen and every level's fields within their bounds.
 bool inputstack_check_invariants();

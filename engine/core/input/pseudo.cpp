@@ -233,15 +233,6 @@ void filewarning() {
 
 void initialize_pseudo() { pseudofiles = null; }
 
-void connect_pseudo_hooks() {
-  if constexpr (layout::extended) {
-    scannerhooks.pseudoinput = pseudoinput;
-    scannerhooks.pseudoclose = pseudoclose;
-    scannerhooks.filewarning = filewarning;
-    expandhooks.pseudostart = pseudostart;
-    expandhooks.ifwarning = ifwarning;
-    savehooks.groupfilecheck = [] {
-      if (grpstack[inopen] == curboundary) groupwarning();
-    };
-  }
+void groupfilecheck() {
+  if (grpstack[inopen] == curboundary) groupwarning();
 }

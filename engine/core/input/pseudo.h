@@ -33,9 +33,9 @@ void groupwarning();
 void ifwarning();
 // A file level ends while groups or conditionals it opened are still open.
 void filewarning();
+// At every group end: warns when the group ends in another file level than
+// it began in.
+void groupfilecheck();
 
 // Every run: no pseudo file.
 void initialize_pseudo();
-// Puts the routines above behind the scanner's, the expansion's and the
-// group end's hooks.
-void connect_pseudo_hooks();

@@ -2,7 +2,7 @@
 // current input level, reading new lines of files and of the terminal when a
 // line is used up and ending the levels that are exhausted.
 //
-// Owns curcmd, curchr, curcs, curtok, forceeof, skipline and scannerhooks.
+// Owns curcmd, curchr, curcs, curtok, forceeof and skipline.
 // Writes the input stack, buffer/first/last (double-caret reduction inside
 // names shortens the line in place; new lines are read at `first`),
 // alignstate and deletionsallowed. Reads the category codes and the table of
@@ -13,6 +13,11 @@
 // out only for control-sequence lookup, line ends and errors.
 #include "engine/core/input/scanner.h"
 
+#include "engine/core/diagnostics/display.h"
+#include "engine/core/diagnostics/tracing.h"
+#include "engine/core/expansion/conditionals.h"
+#include "engine/core/expansion/expand.h"
+#include "engine/core/input/pseudo.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/inputstack.h"
@@ -23,6 +28,7 @@
 #include "engine/core/text/print.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/text/terminal.h"
+#include "engine/typesetter/align/stubs.h"
 #include "frame/fileio.h"
 #include "pool_strings.h"
 
@@ -144,8 +150,8 @@ enum class line_end { next_line, restart, read_ended };
 void check_file_nesting() {
   if constexpr (layout::extended) {
     if (int_par(layout::intpar::tracing_nesting) > 0 &&
-        (grpstack[inopen] != curboundary || ifstack[inopen] != scannerhooks.condptr()))
-      scannerhooks.filewarning();
+        (grpstack[inopen] != curboundary || ifstack[inopen] != condptr))
+      filewarning();
   }
 }
 
@@ -157,7 +163,7 @@ line_end next_file_line() {
   if (!forceeof) {
     bool got;
     if constexpr (layout::extended) {
-      got = curinput.name <= inname::pseudo_shown ? scannerhooks.pseudoinput()
+      got = curinput.name <= inname::pseudo_shown ? pseudoinput()
                                                   : input_line(inputfile[curinput.index]);
     } else {
       got = input_line(inputfile[curinput.index]);
@@ -384,7 +390,7 @@ restart:
   // An alignment entry ends at a tab or row end met at brace level zero.
   if (curcmd <= cmd::car_ret && curcmd >= cmd::tab_mark && alignstate == 0) {
     if (scannerstatus == scanstatus::aligning) zfatalerror(txt::in_interwoven);
-    scannerhooks.insertvtemplate();
+    insertvtemplate();
     alignstate = align_balanced;
     goto restart;
   }
@@ -431,7 +437,7 @@ pointer recovery_list() {
     case scanstatus::matching:
       zprint(txt::scan_what_use);
       setinfo(p, partoken);
-      scannerhooks.abandonmatching();
+      abandon_matching();
       break;
     case scanstatus::aligning: {
       zprint(txt::scan_what_preamble);
@@ -452,7 +458,7 @@ pointer recovery_list() {
 }
 
 void report_runaway() {
-  scannerhooks.runaway();
+  runaway();
   if (curcs == 0) {
     printerr(txt::scan_file_ended);
   } else {
@@ -470,7 +476,7 @@ void report_runaway() {
 
 void report_skipped_conditional() {
   printerr(txt::scan_incomplete);
-  scannerhooks.printcmdchr(cmd::if_test, scannerhooks.curif());
+  zprintcmdchr(cmd::if_test, curif);
   zprint(txt::scan_ignored_after);
   zprintint(skipline);
   help3(txt::scan_skip_help1, txt::scan_skip_help2, txt::scan_skip_help3);
@@ -506,39 +512,5 @@ void checkoutervalidity() {
   deletionsallowed = true;
 }
 
-// ---------------------------------------------------------------------------
-// Hooks.
 
-namespace {
-[[noreturn]] void stop_runaway() { not_yet_built("runaway"); }
-[[noreturn]] void stop_printcmdchr(quarterword, halfword) { not_yet_built("zprintcmdchr"); }
-[[noreturn]] void stop_tokenshow(pointer) { not_yet_built("ztokenshow"); }
-[[noreturn]] void stop_begindiagnostic() { not_yet_built("begindiagnostic"); }
-[[noreturn]] void stop_enddiagnostic(bool) { not_yet_built("zenddiagnostic"); }
-pointer no_conditional() { return null; }
-[[noreturn]] halfword stop_curif() { not_yet_built("curif"); }
-[[noreturn]] void stop_abandonmatching() { not_yet_built("longstate"); }
-[[noreturn]] void stop_insertvtemplate() { not_yet_built("alignment templates"); }
-[[noreturn]] bool stop_pseudoinput() { not_yet_built("pseudoinput"); }
-[[noreturn]] void stop_pseudoclose() { not_yet_built("pseudoclose"); }
-[[noreturn]] void stop_filewarning() { not_yet_built("filewarning"); }
-}  // namespace
 
-scanner_hooks default_scanner_hooks() {
-  scanner_hooks h;
-  h.runaway = stop_runaway;
-  h.printcmdchr = stop_printcmdchr;
-  h.tokenshow = stop_tokenshow;
-  h.begindiagnostic = stop_begindiagnostic;
-  h.enddiagnostic = stop_enddiagnostic;
-  h.condptr = no_conditional;
-  h.curif = stop_curif;
-  h.abandonmatching = stop_abandonmatching;
-  h.insertvtemplate = stop_insertvtemplate;
-  h.pseudoinput = stop_pseudoinput;
-  h.pseudoclose = stop_pseudoclose;
-  h.filewarning = stop_filewarning;
-  return h;
-}
-
-scanner_hooks scannerhooks = default_scanner_hooks();

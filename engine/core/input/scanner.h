@@ -3,15 +3,15 @@
 // control-sequence lookup, line ends, reading the next line) or from the
 // current token-list level.
 //
-// Owns: curcmd, curchr, curcs, curtok, forceeof, skipline, scannerhooks.
+// Owns: curcmd, curchr, curcs, curtok, forceeof, skipline.
 // Reads: the category codes, the table of equivalents and the hash (eqtb.h),
 // parloc/partoken (primitives.h), integer parameters 28, 48 and 71.
 // Writes: the input stack (inputstack.h), buffer, first and last (the line
 // buffer), alignstate, deletionsallowed (errors.h), nonewcontrolsequence
 // (only gettoken clears it, and only around one getnext).
-// Pieces of modules built later (runaway and token displays, command names,
-// alignments, conditionals, macro calls, pseudo files) are reached through
-// scannerhooks; each default stops the run loudly.
+// Calls the runaway and token displays, command names, conditionals, macro
+// calls and pseudo files directly; alignments through their stub until
+// they exist.
 #pragma once
 
 #include <cstdint>
@@ -78,39 +78,3 @@ void checkoutervalidity();
 // Sets limit for the line just read and lets the user replace it when pausing.
 void firmuptheline();
 
-// ---------------------------------------------------------------------------
-// What the scanner needs from modules built after it (default_scanner_hooks).
-struct scanner_hooks {
-  // Shows the text being defined, matched, aligned or absorbed (runaway).
-  void (*runaway)();
-  // Prints the name of command (cmd, chr) (zprintcmdchr).
-  void (*printcmdchr)(quarterword cmd, halfword chr);
-  // Shows a token list after its count node (ztokenshow).
-  void (*tokenshow)(pointer p);
-  // Diagnostics start and end (begindiagnostic, zenddiagnostic).
-  void (*begindiagnostic)();
-  void (*enddiagnostic)(bool blankline);
-  // The innermost open conditional (condptr), recorded per file level;
-  // the default, null, is right while there are no conditionals.
-  pointer (*condptr)();
-  // The code of the conditional being skipped (curif).
-  halfword (*curif)();
-  // Records that outer-validity recovery inserted a paragraph end into a
-  // macro's arguments (longstate = outer call).
-  void (*abandonmatching)();
-  // The end of an alignment entry met with alignstate 0 outside a preamble:
-  // fatal (zfatalerror(txt::in_interwoven)) when no alignment is current;
-  // otherwise swaps curcmd/curchr with the current record's extra
-  // information and begins the v part (or the omit template) as kind
-  // v_template. The scanner then balances alignstate and reads on.
-  void (*insertvtemplate)();
-  // Extended mode: the next line of the pseudo file of the current level
-  // into buffer[first .. last-1]; false at its end. And its release.
-  bool (*pseudoinput)();
-  void (*pseudoclose)();
-  // Extended mode: a group or conditional of the ending file level was
-  // not closed in it (the nesting warning of the file end).
-  void (*filewarning)();
-};
-extern scanner_hooks scannerhooks;
-scanner_hooks default_scanner_hooks();

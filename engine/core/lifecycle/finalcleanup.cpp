@@ -4,7 +4,7 @@
 // the document left open, hints at the transcript after trouble, and
 // writes the format file when an INI run ended with the format command.
 //
-// Owns finalcleanuphooks. Reads curchr (0 end, 1 format), curlevel,
+// Reads curchr (0 end, 1 format), curlevel,
 // history, interaction, iniversion, jobname, the extended-mode switch.
 // Writes the input stack, openparens, the condition stack (every node is
 // popped and freed, restoring ifline and curif as it goes), the selector
@@ -19,14 +19,17 @@
 #include "engine/core/input/filenames.h"
 #include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
+#include "engine/core/lifecycle/fmtfile.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
+#include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/typesetter/page/page.h"
 #include "frame/options.h"
 #include "pool_strings.h"
 
@@ -36,9 +39,6 @@ namespace {
 
 constexpr halfword dump_modifier = 1;  // the stop command's modifier for the format command
 
-void nothing_to_destroy() {}
-void no_discards() {}
-void store_format_pending() { not_yet_built("storefmtfile"); }
 
 // Every input level: token lists are ended, files closed.
 void end_input_levels() {
@@ -67,7 +67,7 @@ void report_open_groups() {
   zprintint(curlevel - level_one);
   zprintchar(')');
   if constexpr (extended) {
-    if (Ozramode == 1) modeindhooks.showsavegroups();
+    if (Ozramode == 1) showsavegroups();
   }
 }
 
@@ -110,22 +110,14 @@ void dump_format() {
   for (pointer& m : curmark) {
     if (m != null) zdeletetokenref(m);
   }
-  finalcleanuphooks.destroymarkclasses();
-  finalcleanuphooks.flushdiscards();
-  finalcleanuphooks.storefmtfile();
+  destroymarkclasses();
+  flushdiscards();
+  storefmtfile();
 }
 
 }  // namespace
 
-finalcleanup_hooks default_finalcleanup_hooks() {
-  finalcleanup_hooks h;
-  h.destroymarkclasses = nothing_to_destroy;
-  h.flushdiscards = no_discards;
-  h.storefmtfile = store_format_pending;
-  return h;
-}
 
-finalcleanup_hooks finalcleanuphooks = default_finalcleanup_hooks();
 
 void finalcleanup() {
   const halfword c = curchr;

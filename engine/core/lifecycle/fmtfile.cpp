@@ -382,4 +382,4 @@ bool openfmtfile() {
   return false;
 }
 
-void connect_fmtfile_hooks() { finalcleanuphooks.storefmtfile = storefmtfile; }
+

@@ -43,8 +43,6 @@ void do_undump(void* p, int size, int32_t n, FILE* f);
 // everything except the identification and the opening). For tests.
 void writefmtitems(FILE* f);
 
-// Puts storefmtfile behind the final clean-up's dump hook.
-void connect_fmtfile_hooks();
 
 // The stand-in tables of the fonts, the exceptions and the trie (see
 // font_format.h and hyph_format.h) as an INI run that has defined no font,

@@ -24,6 +24,7 @@
 
 #include "engine/core/lifecycle/buildinfo.h"
 #include "engine/core/expansion/conditionals.h"
+#include "engine/core/lifecycle/seams.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/expansion/expand.h"
@@ -56,7 +57,6 @@
 #include "frame/fileio.h"
 #include "frame/options.h"
 #include "libpdf/config.h"
-#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
 
@@ -308,19 +308,7 @@ void mainbody() {
   vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);
   read_size_variables();
   allocate_tables();
-  connect_inputstack_hooks();
-  connect_expand_hooks();
-  connect_conditionals_hooks();
-  connect_fmtfile_hooks();
-  connect_endrun_hooks();
-  connect_sysdeps_hooks();
-  connect_filenames_hooks();
-  connect_tracing_hooks();
-  connect_modeind_hooks();
-  connect_expr_hooks();
-  connect_pseudo_hooks();
-  connect_sparse_hooks();
-  connect_page_hooks();
+  connect_seams();
   history = hist::fatal_error_stop;
   if (const int32_t bad = internal_constant_case(); bad > 0) {
     std::printf("%s%s%ld\n", "Ouch---my internal constants have been clobbered!", "---case ",

@@ -132,9 +132,9 @@ bool run_editor(const std::vector<std::string>& words) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void edit_request() { calledit(strpool, editnamestart, editnamelength, editline); }
-
 }  // namespace
+
+void edit_request() { calledit(strpool, editnamestart, editnamelength, editline); }
 
 // ---------------------------------------------------------------------------
 bool date_and_time_at(std::time_t now, integer* minutes, integer* day, integer* month, integer* year) {
@@ -207,4 +207,4 @@ integer zround(double r) {
   return static_cast<integer>(r >= 0.0 ? r + 0.5 : r - 0.5);
 }
 
-void connect_sysdeps_hooks() { endrunhooks.calledit = edit_request; }
+

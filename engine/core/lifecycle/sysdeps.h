@@ -56,6 +56,6 @@ edit_command expand_edit_template(const char* t, const std::string& name, intege
 // Nearest integer, halves away from zero, clamped to +-2147483647.
 integer zround(double r);
 
-// The end of the run's editor call (endrunhooks.calledit) becomes calledit
-// with the edit request.
-void connect_sysdeps_hooks();
+// Starts the editor on the file and line of the edit request (errors.h);
+// ends the program.
+void edit_request();

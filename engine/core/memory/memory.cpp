@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/core/diagnostics/display.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
@@ -27,7 +28,6 @@ pointer memmin = 0, memtop = 0, memmax = 0;
 pointer lomemmax = 0, himemmin = 0, memend = 0;
 pointer avail = null, rover = 0;
 integer varused = 0, dynused = 0;
-void (*showrunaway)() = nullptr;
 
 namespace {
 
@@ -116,7 +116,7 @@ pointer getavail() {
     --himemmin;
     p = himemmin;
     if (himemmin <= lomemmax) {
-      if (showrunaway != nullptr) showrunaway();
+      runaway();  // the text being absorbed, which may be why memory ran out
       memory_overflow();
     }
   }

@@ -36,7 +36,6 @@ extern pointer avail;      // head of the free one-word nodes (null when none)
 extern pointer rover;      // a block of the ring of free variable-size blocks
 extern integer varused;    // words in variable-size nodes in use
 extern integer dynused;    // one-word nodes in use
-extern void (*showrunaway)();  // shows the pending runaway text; null shows nothing
 
 // A request to zgetnode that only merges adjacent free blocks.
 constexpr integer merge_only_request = 1 << 30;

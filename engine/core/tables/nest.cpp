@@ -3,9 +3,9 @@
 //
 // Owns the globals of nest.h. Takes each level's head node from the one-word
 // allocator and gives it back when the level is left; reads the current
-// input line and shows lists through nesthooks. The page builder's part of
-// the display (the current page, its totals and insertions) is the
-// nesthooks.showpage hook, filled in by the page builder.
+// input line and shows lists with the box display. The page builder's part
+// of the display (the current page, its totals and insertions) is its
+// showpage.
 //
 // nest[nestptr] is scratch while curlist is the innermost level; the
 // activity display stores curlist there so that every level is in the array.
@@ -14,10 +14,13 @@
 #include <cstdlib>
 
 #include "engine/core/arith/arith.h"
+#include "engine/core/diagnostics/display.h"
 #include "engine/core/diagnostics/errors.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/text/print.h"
 #include "engine/core/lifecycle/sizes.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
 
@@ -28,13 +31,8 @@ int32_t nestptr = 0;
 int32_t maxneststack = 0;
 liststate curlist;
 
-nest_hooks nesthooks = default_nest_hooks();
 
 namespace {
-
-integer no_input_line() { return 0; }
-void no_show_box(pointer) {}
-void no_show_page() {}
 
 // Default hyphenation state of a paragraph: left min 2, right min 3, language 0.
 constexpr integer default_hyphenation_state = (2 * 64 + 3) * 65536;
@@ -77,7 +75,7 @@ void show_aux(const liststate& level) {
     case 2:
       if (a.intval() != null) {
         zprintnl(txt::nest_fraction);
-        nesthooks.show_block(a.intval());
+        zshowbox(a.intval());
       }
       break;
     default:
@@ -87,13 +85,6 @@ void show_aux(const liststate& level) {
 
 }  // namespace
 
-nest_hooks default_nest_hooks() {
-  nest_hooks h;
-  h.inputline = no_input_line;
-  h.show_block = no_show_box;
-  h.showpage = no_show_page;
-  return h;
-}
 
 void pushnest() {
   if (nestptr > maxneststack) {
@@ -105,7 +96,7 @@ void pushnest() {
   head() = getavail();
   tail() = head();
   prevgraf() = 0;
-  modeline() = nesthooks.inputline();
+  modeline() = current_line();
   auxptr() = null;
 }
 
@@ -145,10 +136,10 @@ void showactivities() {
       show_hyphenation_state(level.pgfield);
     if (level.mlfield < 0) zprint(txt::nest_in_output);
     if (p == 0) {
-      nesthooks.showpage();  // the page builder's part: current page, totals, insertions
+      showpage();  // the page builder's part: current page, totals, insertions
       if (link(contribhead()) != null) zprintnl(txt::nest_contributions);
     }
-    nesthooks.show_block(link(level.headfield));
+    zshowbox(link(level.headfield));
     show_aux(level);
   }
 }

@@ -1,11 +1,11 @@
 // The semantic nest: one record per list being built. The innermost one is
 // curlist; the enclosing ones are on the stack nest[0 .. nestptr-1].
 //
-// Owns: nest, nestptr, maxneststack, curlist, nesthooks.
+// Owns: nest, nestptr, maxneststack, curlist.
 // Reads: main memory (each level's head is a one-word node of its own), the
-// current input line (through nesthooks), the size variable nestsize.
-// The activity display reaches the box display and the page builder's part
-// of it through nesthooks.
+// current input line, the size variable nestsize.
+// The activity display calls the box display and the page builder's part
+// of it (showpage) directly.
 //
 // Invariant: nest[0] (or curlist when nestptr is 0) is the outermost level,
 // vertical mode with the contribution list head as its head. Callers set the
@@ -77,20 +77,6 @@ void zprintmode(integer m);
 // Prints every level, innermost first, with the current page at the outermost.
 void showactivities();
 
-// ---------------------------------------------------------------------------
-// What the nest needs from modules built after it (default_nest_hooks).
-struct nest_hooks {
-  // The current input line number. Default: 0.
-  integer (*inputline)();
-  // Shows a list as the box display does (zshowbox). Default: nothing.
-  void (*show_block)(pointer p);
-  // The page builder's part of the activity display of the outermost level:
-  // the current page, its totals and goal and the insertions on it.
-  // Default: nothing (no page builder yet).
-  void (*showpage)();
-};
-extern nest_hooks nesthooks;
-nest_hooks default_nest_hooks();
 
 // Allocates the nest for the current nestsize (zero-filled).
 void allocate_nest();

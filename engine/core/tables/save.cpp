@@ -5,8 +5,8 @@
 // Owns the globals of save.h. Reads and writes zeqtb and zzzaa (eqtb.h) at
 // group ends; releases what replaced entries own in main memory; reads
 // integer parameters 37 (restoration traces) and, in halvune, 68 (group
-// traces). Input-stack, sparse-register and display pieces go through
-// savehooks.
+// traces). Calls the input stack (tokens put back), the sparse registers
+// and the traces directly.
 //
 // A group's elements, from the bottom: in the extended mode the line-number
 // element, then the boundary (type 3: level = enclosing group code, index =
@@ -18,10 +18,14 @@
 
 #include <cstdlib>
 
+#include "engine/core/diagnostics/tracing.h"
+#include "engine/core/input/inputstack.h"
+#include "engine/core/input/pseudo.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
+#include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/lifecycle/startup.h"
@@ -38,7 +42,6 @@ quarterword curlevel = level_one;
 quarterword curgroup = groupcode::bottom_level;
 int32_t curboundary = 0;
 
-save_hooks savehooks = default_save_hooks();
 
 namespace {
 
@@ -54,31 +57,6 @@ inline bool extended_mode_on() {
 inline bool tracing_groups() {
   if constexpr (extended) return int_par(intpar::tracing_groups) > 0;
   return false;
-}
-
-// Default hooks.
-integer no_input_line() { return 0; }
-void no_back_token(halfword) { not_yet_built("backinput (tokens after a group)"); }
-void no_prepend_token(halfword) { not_yet_built("backinput (tokens after a group)"); }
-void no_group_file_check() {}
-void no_restore_sparse(pointer, quarterword) { not_yet_built("sarestore"); }
-void no_delete_saref(pointer) { not_yet_built("zdeletesaref"); }
-int diagnostic_old_selector = sel::term_only;
-void plain_begin_diagnostic() {
-  diagnostic_old_selector = selector;
-  if (int_par(intpar::tracing_online) <= 0 && selector == sel::term_and_log) {
-    selector = sel::log_only;
-    if (history == hist::spotless) history = hist::warning_issued;
-  }
-}
-void plain_end_diagnostic(bool blankline) {
-  zprintnl(txt::empty);
-  if (blankline) println();
-  selector = diagnostic_old_selector;
-}
-void plain_show_eqtb(pointer p) {
-  zprintchar('#');
-  zprintint(p);
 }
 
 // The word region keeps its levels apart; everything else (the extra hash
@@ -113,19 +91,6 @@ void restore_entry(pointer p, quarterword l) {
 
 }  // namespace
 
-save_hooks default_save_hooks() {
-  save_hooks h;
-  h.inputline = no_input_line;
-  h.backtoken = no_back_token;
-  h.prependtoken = no_prepend_token;
-  h.groupfilecheck = no_group_file_check;
-  h.restoresparse = no_restore_sparse;
-  h.deletesaref = no_delete_saref;
-  h.begindiagnostic = plain_begin_diagnostic;
-  h.enddiagnostic = plain_end_diagnostic;
-  h.showeqtb = plain_show_eqtb;
-  return h;
-}
 
 void savestack_grew() {
   maxsavestack = saveptr;
@@ -135,7 +100,7 @@ void savestack_grew() {
 void znewsavelevel(quarterword c) {
   checkfullsavestack();
   if (extended_mode_on()) {
-    setsaveindex(saveptr, savehooks.inputline());
+    setsaveindex(saveptr, current_line());
     ++saveptr;
   }
   setsavetype(saveptr, savekind::level_boundary);
@@ -187,7 +152,7 @@ void zeqdestroy(memword w) {
       // 0..19 name a register kind and own nothing; anything else is a
       // sparse register node (negative ones lie in extra bottom memory).
       if constexpr (extended)
-        if (e < 0 || e > 19) savehooks.deletesaref(e);
+        if (e < 0 || e > 19) zdeletesaref(e);
       break;
     default:
       break;
@@ -216,13 +181,13 @@ void unsave() {
       // Popped last-saved first; each goes in front of the ones already
       // back, so they are read in the order they were saved.
       if (joined) {
-        savehooks.prependtoken(p);
+        prepend_token(p);
       } else {
-        savehooks.backtoken(p);
+        back_token(p);
         joined = extended_mode_on();
       }
     } else if (kind == savekind::restore_sa) {
-      savehooks.restoresparse(p, savelevel(saveptr));
+      restore_level(p, savelevel(saveptr));
     } else {
       quarterword l = level_zero;
       if (kind == savekind::restore_old_value) {
@@ -235,7 +200,7 @@ void unsave() {
     }
   }
   if (tracing_groups()) zgrouptrace(true);
-  if constexpr (extended) savehooks.groupfilecheck();
+  if constexpr (extended) groupfilecheck();
   curgroup = savelevel(saveptr);
   curboundary = saveindex(saveptr);
   if (extended_mode_on()) --saveptr;
@@ -245,22 +210,22 @@ void unsave() {
 // Tracing
 
 void zrestoretrace(pointer p, strnumber s) {
-  savehooks.begindiagnostic();
+  begindiagnostic();
   zprintchar('{');
   zprint(s);
   zprintchar(' ');
-  savehooks.showeqtb(p);
+  zshoweqtb(p);
   zprintchar('}');
-  savehooks.enddiagnostic(false);
+  zenddiagnostic(false);
 }
 
 void zgrouptrace(bool e) {
-  savehooks.begindiagnostic();
+  begindiagnostic();
   zprintchar('{');
   zprint(e ? txt::save_trace_closing : txt::save_trace_opening);
   zprintgroup(e);
   zprintchar('}');
-  savehooks.enddiagnostic(false);
+  zenddiagnostic(false);
 }
 
 void zprintgroup(bool e) {

@@ -2,8 +2,7 @@
 // save stack, and every local assignment inside it the old entry of the
 // table of equivalents, so that the group's end can put the old values back.
 //
-// Owns: savestack, saveptr, maxsavestack, curlevel, curgroup, curboundary,
-// savehooks.
+// Owns: savestack, saveptr, maxsavestack, curlevel, curgroup, curboundary.
 // Reads and writes: zeqtb and zzzaa (eqtb.h) when a group ends; main memory
 // when it releases what an entry owns (token lists, glue, shapes, boxes).
 // Other modules keep their own values in the elements above the current
@@ -12,9 +11,9 @@
 // Invariant: the boundaries form a chain from curboundary down through their
 // index fields; there are curlevel - 1 of them. In the extended mode the
 // element just below each boundary holds the line on which its group began.
-// Pieces of other modules that the group end needs (putting tokens back
+// The group end calls the modules it needs directly (putting tokens back
 // into the input, sparse registers, the file-nesting check, the entry
-// display of the traces) are reached through savehooks.
+// display of the traces).
 #pragma once
 
 #include <cstdint>
@@ -104,38 +103,6 @@ void zrestoretrace(pointer p, strnumber s);
 void zgrouptrace(bool e);
 void zprintgroup(bool e);
 
-// ---------------------------------------------------------------------------
-// What the group end needs from modules built after this one. Each member has
-// a working or loudly failing default (default_save_hooks); the engine's
-// wiring replaces them with the real routines.
-struct save_hooks {
-  // The current input line number (for the line element of a group).
-  // Default: 0.
-  integer (*inputline)();
-  // Puts token t back into the input as a backed-up token list (the
-  // input stack's backinput with curtok = t; curtok is kept). Default: stop.
-  void (*backtoken)(halfword t);
-  // Extended mode: puts token t in front of the token list that backtoken
-  // made last, as its new start and position, adjusting the alignment state
-  // for braces as a back-up does. Default: stop.
-  void (*prependtoken)(halfword t);
-  // Extended mode: at every group end, warns when the group ends in another
-  // file than it began (grpstack check of the input stack). Default: nothing.
-  void (*groupfilecheck)();
-  // Extended mode: restores the sparse registers saved at the level being
-  // left, then sets the sparse chain and level to chain and level. Default: stop.
-  void (*restoresparse)(pointer chain, quarterword level);
-  // Extended mode: drops a reference to sparse register q. Default: stop.
-  void (*deletesaref)(pointer q);
-  // Diagnostics: start (routing to the transcript), end, and the display of
-  // one table entry. Defaults: the selector rule of diagnostics, and the
-  // entry shown as its location.
-  void (*begindiagnostic)();
-  void (*enddiagnostic)(bool blankline);
-  void (*showeqtb)(pointer p);
-};
-extern save_hooks savehooks;
-save_hooks default_save_hooks();
 
 // ---------------------------------------------------------------------------
 // Allocates the save stack for the current savesize (zero-filled).

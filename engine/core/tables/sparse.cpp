@@ -8,8 +8,7 @@
 // Writes main memory (index nodes, leaves, save records, and the reference
 // counts of glue specifications and token lists) and pushes restore_sa
 // elements on the save stack. The assignments, the scanners, the save stack
-// and the final clean-up reach this module through their hooks
-// (connect_sparse_hooks).
+// and the final clean-up call it directly.
 // A number n is reached from its root through the digits n div 4096,
 // (n div 256) mod 16, (n div 16) mod 16 and n mod 16; every node's link is
 // its parent (null for a root, whose type quarter is then its kind).
@@ -442,8 +441,7 @@ void initialize_sparse_ini() {
 }
 
 // ---------------------------------------------------------------------------
-// The hooks of the modules that reach the sparse registers.
-namespace {
+// The forms the assignments, the scanners and the save stack use.
 pointer find_leaf(int32_t kind, integer n, bool create) {
   zfindsaelement(kind, n, create);
   return curptr;
@@ -453,18 +451,4 @@ void restore_level(pointer chain, quarterword level) {
   sarestore();
   sachain = chain;
   salevel = level;
-}
-}  // namespace
-
-void connect_sparse_hooks() {
-  assignhooks.findsaelement = find_leaf;
-  assignhooks.sadef = zsadef;
-  assignhooks.gsadef = zgsadef;
-  assignhooks.sawdef = zsawdef;
-  assignhooks.gsawdef = zgsawdef;
-  assignhooks.addsaref = addsaref;
-  scanninghooks.sparseregister = existing_leaf;
-  savehooks.restoresparse = restore_level;
-  savehooks.deletesaref = zdeletesaref;
-  finalcleanuphooks.destroymarkclasses = destroymarkclasses;
 }

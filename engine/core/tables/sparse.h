@@ -84,6 +84,11 @@ bool sparse_format_section(fmt_undumper& io);
 void initialize_sparse();
 // INI run: every register tree empty.
 void initialize_sparse_ini();
-// Replaces the hooks of the assignments, the scanners, the save stack and
-// the final clean-up by the routines of this module.
-void connect_sparse_hooks();
+// The leaf of kind k (0 integer, 1 dimension, 2 glue, 3 math glue, 4 box,
+// 5 token list) for number n, created when create is true (null otherwise
+// when absent); existing_leaf never creates one.
+pointer find_leaf(int32_t kind, integer n, bool create);
+pointer existing_leaf(int32_t kind, integer n);
+// At a group end: restores the leaves saved at the level being left, then
+// sets the sparse chain and level to chain and level.
+void restore_level(pointer chain, quarterword level);

@@ -4,7 +4,7 @@
 // kept in the current list and on the page, the interaction level), and
 // the assignment-only loop of alignments and accents.
 //
-// Owns aftertoken and assignhooks. Writes the table of equivalents only
+// Owns aftertoken. Writes the table of equivalents only
 // through the defining routines of eqtb.h, so that every local change is
 // saved and traced; writes the nest's auxiliary value and previous graf,
 // box dimensions in place, interaction and the selector.
@@ -26,6 +26,7 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/memory/nodes.h"
+#include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
@@ -34,6 +35,7 @@
 #include "engine/core/expansion/toklists.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/page/page.h"
 #include "frame/options.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
@@ -88,18 +90,18 @@ void sa_define(int32_t a, bool sparse, pointer p, quarterword t, halfword e) {
   if (!sparse) {
     define(a, p, t, e);
   } else if (is_global(a)) {
-    assignhooks.gsadef(p, e);
+    zgsadef(p, e);
   } else {
-    assignhooks.sadef(p, e);
+    zsadef(p, e);
   }
 }
 void sa_word_define(int32_t a, bool sparse, pointer p, integer w) {
   if (!sparse) {
     word_define(a, p, w);
   } else if (is_global(a)) {
-    assignhooks.gsawdef(p, w);
+    zgsawdef(p, w);
   } else {
-    assignhooks.sawdef(p, w);
+    zsawdef(p, w);
   }
 }
 
@@ -172,7 +174,7 @@ pointer list_of_token_command() {
   if (curchr != 0) return saptr(curchr);  // a sparse leaf given directly
   scanregisternum();
   if (curval <= layout::max_reg_num_base) return equiv(layout::toks_base + curval);
-  const pointer q = assignhooks.findsaelement(vallevel::tok_val, curval, false);
+  const pointer q = find_leaf(vallevel::tok_val, curval, false);
   return q == null ? null : saptr(q);
 }
 
@@ -184,7 +186,7 @@ void assign_token_list(int32_t a) {
     if (curchr == 0) {
       scanregisternum();
       if (curval > layout::max_reg_num_base) {
-        p = assignhooks.findsaelement(vallevel::tok_val, curval, true);
+        p = find_leaf(vallevel::tok_val, curval, true);
         sparse = true;
       } else {
         p = layout::toks_base + curval;
@@ -364,7 +366,7 @@ void copy_meaning(int32_t a) {
              is_sparse_modifier(curchr)) {
     // A meaning that names a sparse register keeps it alive; the table
     // entry gives the reference back when it is overwritten or restored.
-    assignhooks.addsaref(curchr);
+    addsaref(curchr);
   }
   define(a, p, static_cast<quarterword>(curcmd), curchr);
 }
@@ -418,8 +420,8 @@ void define_shorthand(int32_t a) {
   if (curval > layout::max_reg_num_base) {
     // The value levels 0..3 of counts, lengths, glue and math glue; token lists at 5.
     const int32_t kind = n == shorthand::toks_def ? vallevel::tok_val : n - shorthand::count_def;
-    const pointer q = assignhooks.findsaelement(kind, curval, true);
-    assignhooks.addsaref(q);
+    const pointer q = find_leaf(kind, curval, true);
+    addsaref(q);
     define(a, p, kind == vallevel::tok_val ? cmd::toks_register : cmd::register_, q);
     return;
   }
@@ -528,29 +530,7 @@ bool perform_assignment(int32_t a, halfword j) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-namespace {
-[[noreturn]] void sparse_pending() { not_yet_built("sparse registers (zfindsaelement)"); }
-pointer find_pending(int32_t, integer, bool) { sparse_pending(); }
-void ptr_pending(pointer, halfword) { sparse_pending(); }
-void ref_pending(pointer) { sparse_pending(); }
-void pagedimen_pending(int32_t, scaled) { not_yet_built("page totals (pagesofar)"); }
-void pageint_pending(int32_t, integer) { not_yet_built("page integers (deadcycles, insertpenalties)"); }
-}  // namespace
 
-assign_hooks default_assign_hooks() {
-  assign_hooks h;
-  h.findsaelement = find_pending;
-  h.sadef = ptr_pending;
-  h.gsadef = ptr_pending;
-  h.sawdef = ptr_pending;
-  h.gsawdef = ptr_pending;
-  h.addsaref = ref_pending;
-  h.setpagedimen = pagedimen_pending;
-  h.setpageinteger = pageint_pending;
-  return h;
-}
-assign_hooks assignhooks = default_assign_hooks();
 
 void prefixedcommand() {
   int32_t a = 0;
@@ -634,7 +614,7 @@ bool find_register(halfword q, register_target& t) {
   if (curval > layout::max_reg_num_base) {
     // Marked hook: a leaf created here and left unassigned after an error
     // keeps no reference; the sparse-register module frees such leaves.
-    t = {assignhooks.findsaelement(kind, curval, true), kind, true};
+    t = {find_leaf(kind, curval, true), kind, true};
     return true;
   }
   static constexpr pointer bases[4] = {layout::count_base, layout::scaled_base, layout::skip_base,
@@ -781,7 +761,7 @@ void alterpagesofar() {
   const halfword c = curchr;
   scanoptionalequals();
   zscandimen(false, false, false);
-  assignhooks.setpagedimen(c, curval);
+  setpagedimen(c, curval);
 }
 
 void alterinteger() {
@@ -789,7 +769,7 @@ void alterinteger() {
   scanoptionalequals();
   scanint();
   if (c != 2) {
-    assignhooks.setpageinteger(c, curval);
+    setpageinteger(c, curval);
     return;
   }
   // The interaction level (extended mode).
@@ -810,7 +790,7 @@ void alterboxdimen() {
   if (curval <= layout::max_reg_num_base) {
     b = box(curval);
   } else {
-    const pointer q = assignhooks.findsaelement(sparse_box_kind, curval, false);
+    const pointer q = find_leaf(sparse_box_kind, curval, false);
     b = q == null ? null : saptr(q);
   }
   scanoptionalequals();

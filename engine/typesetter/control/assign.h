@@ -4,7 +4,7 @@
 // saved by the after-assignment command.
 //
 // Owns: aftertoken (set by the main loop's after-assignment command,
-// given back here), assignhooks (what the assignments need from modules built later).
+// given back here).
 // Reads and writes: the table of equivalents through the defining routines
 // (eqtb.h), the save stack (save.h), the semantic nest (nest.h: auxiliary
 // values and previous graf), interaction and the selector (errors.h,
@@ -28,30 +28,6 @@ constexpr int32_t long_ = 1, outer = 2, global = 4, protected_ = 8;
 // ---- changes during a run ----
 extern halfword aftertoken;  // token saved by the after-assignment command; 0 = none
 
-// ---------------------------------------------------------------------------
-// What the assignments need from modules built later (default_assign_hooks).
-// Each default stops the run loudly; the owner of the real thing replaces it.
-struct assign_hooks {
-  // Extended mode, sparse registers (register numbers above 255): the leaf
-  // of kind k (0 integer, 1 dimension, 2 glue, 3 math glue, 4 box, 5 token
-  // list) for number n, created when create is true (null otherwise when
-  // absent).
-  pointer (*findsaelement)(int32_t kind, integer n, bool create);
-  // Local and global assignment of pointer e or word w to leaf p.
-  void (*sadef)(pointer p, halfword e);
-  void (*gsadef)(pointer p, halfword e);
-  void (*sawdef)(pointer p, integer w);
-  void (*gsawdef)(pointer p, integer w);
-  // Adds a reference to leaf p (a meaning that names it holds one; the
-  // table entry gives it back through the save stack's deletesaref).
-  void (*addsaref)(pointer p);
-  // The page builder's values: page dimension m (0..7) and the page
-  // integers (0 dead cycles, 1 insertion penalties), set directly.
-  void (*setpagedimen)(int32_t m, scaled v);
-  void (*setpageinteger)(int32_t m, integer v);
-};
-extern assign_hooks assignhooks;
-assign_hooks default_assign_hooks();
 
 // ---------------------------------------------------------------------------
 // The assignment whose command is in curcmd and curchr (possibly a prefix).

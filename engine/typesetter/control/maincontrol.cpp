@@ -3,14 +3,14 @@
 // handler of (mode class, command code): a table of 3 x 101 entries, one
 // per pair, written as one row of three handlers per command code.
 //
-// Owns the character-loop globals and mainhooks (maincontrol.h).
+// Owns the character-loop globals (maincontrol.h).
 // Reads and writes the nest, the input stack, the current token, the save
 // stack (groups opened here), aftertoken (assign.h) and main memory.
 // Handlers of modules not built yet (fonts and the character loop, boxes,
 // glue, kerns, penalties, paragraphs, math, alignments, insertions, marks,
 // extensions) stop the run loudly, naming the missing routine. The page
-// builder's and list building's pieces that the loop needs while nothing
-// has reached the page are mainhooks, with working defaults.
+// builder's and the fonts' pieces that the loop needs are called directly;
+// until they exist they are the stubs in their folders (stubs.h).
 #include "engine/typesetter/control/maincontrol.h"
 
 #include <array>
@@ -35,6 +35,8 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/extensions/extensions.h"
+#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -64,17 +66,9 @@ constexpr integer force_page_break = -(1 << 30);
 // Space factor of a normal space.
 constexpr halfword normal_space_factor = 1000;
 
-// ---------------------------------------------------------------------------
-// Default main hooks.
-bool page_has_nothing() { return link(pagehead()) == null; }
-integer no_dead_cycles() { return 0; }
+}  // namespace
 
-void build_page_while_empty() {
-  if (link(contribhead()) == null) return;
-  not_yet_built("buildpage");
-}
-
-void reset_paragraph_shape() {
+void normalparagraph() {
   if (int_par(mainloop::looseness) != 0) zeqworddefine(int_par_loc(mainloop::looseness), 0);
   if (dimen_par(dimenpar::hang_indent) != 0) zeqworddefine(dimen_par_loc(dimenpar::hang_indent), 0);
   if (int_par(intpar::hang_after) != 1) zeqworddefine(int_par_loc(intpar::hang_after), 1);
@@ -84,22 +78,6 @@ void reset_paragraph_shape() {
       zeqdefine(penalty_arrays_base + mainloop::inter_line_penalties, cmd::shape_ref, null);
   }
 }
-
-pointer font_glue_pending(integer) { not_yet_built("fontglue"); }
-
-}  // namespace
-
-main_hooks default_main_hooks() {
-  main_hooks h;
-  h.pageempty = page_has_nothing;
-  h.deadcycles = no_dead_cycles;
-  h.buildpage = build_page_while_empty;
-  h.normalparagraph = reset_paragraph_shape;
-  h.fontspaceglue = font_glue_pending;
-  return h;
-}
-
-main_hooks mainhooks = default_main_hooks();
 
 void initialize_maincontrol() {
   ligaturepresent = false;
@@ -121,7 +99,7 @@ void tailappend(pointer p) {
 // A normal space: the interword glue parameter, else the font's own glue.
 void append_normal_space() {
   if (glue_par(gluepar::space_skip) == staticmem::zeroglue) {
-    mainp = mainhooks.fontspaceglue(curfont());
+    mainp = fontspaceglue(curfont());
     tempptr = znewglue(mainp);
   } else {
     tempptr = znewparamglue(gluepar::space_skip);
@@ -138,10 +116,10 @@ void appspace() {
     q = znewparamglue(gluepar::xspace_skip);
   } else {
     mainp = glue_par(gluepar::space_skip);
-    if (mainp == staticmem::zeroglue) mainp = mainhooks.fontspaceglue(curfont());
+    if (mainp == staticmem::zeroglue) mainp = fontspaceglue(curfont());
     mainp = znewspec(mainp);
     if (f >= 2000)
-      setspecwidth(mainp, specwidth(mainp) + scanninghooks.fontparam(curfont(), mainloop::extra_space));
+      setspecwidth(mainp, specwidth(mainp) + fontparam(curfont(), mainloop::extra_space));
     setstretch(mainp, zxnoverd(stretch(mainp), f, normal_space_factor));
     setshrink(mainp, zxnoverd(shrink(mainp), normal_space_factor, f));
     q = znewglue(mainp);
@@ -179,7 +157,7 @@ bool privileged() {
 
 bool itsallover() {
   if (!privileged()) return false;
-  if (mainhooks.pageempty() && head() == tail() && mainhooks.deadcycles() == 0) return true;
+  if (pageempty() && head() == tail() && deadcycles == 0) return true;
   // Push what is left onto the page: an empty box of line width, fill glue
   // and a forced break; the stop command is read again afterwards.
   backinput();
@@ -187,7 +165,7 @@ bool itsallover() {
   setwidth(tail(), dimen_par(dimenpar::hsize));
   tailappend(znewglue(staticmem::fillglue));
   tailappend(znewpenalty(force_page_break));
-  mainhooks.buildpage();
+  buildpage();
   return false;
 }
 
@@ -324,8 +302,8 @@ next_step start_paragraph() { return new_paragraph_pending(); }
 // Paragraph end in vertical mode: the shape parameters are reset and the
 // page builder runs.
 next_step paragraph_end_vertical() {
-  mainhooks.normalparagraph();
-  if (mode() > 0) mainhooks.buildpage();
+  normalparagraph();
+  if (mode() > 0) buildpage();
   return done;
 }
 

@@ -4,7 +4,7 @@
 // glue, the missing-math-shift recovery, the illegal-command report, the
 // privileged-mode test) and the end-of-job test of the stop command.
 //
-// Owns: the globals of the character loop below, and mainhooks.
+// Owns: the globals of the character loop below.
 // Reads and writes: the semantic nest (nest.h: mode, head, tail, aux), the
 // input stack (backinput, token-list levels), the scanner's current token,
 // the save stack (groups opened from the dispatch), aftertoken (assign.h),
@@ -53,31 +53,9 @@ void reportillegalcase();
 bool privileged();
 // The end-of-job test of the stop command: true when the job may end.
 bool itsallover();
-
-// ---------------------------------------------------------------------------
-// What the dispatch needs from the page builder and list building, which
-// come later (default_main_hooks). The defaults are right as long as
-// nothing has reached the page: they work while the page and the
-// contribution list are empty and stop loudly otherwise.
-struct main_hooks {
-  // The current page is empty (its tail is the page head).
-  // Default: the page head has nothing after it.
-  bool (*pageempty)();
-  // Output routines run without a ship-out. Default: 0 (no output routine yet).
-  integer (*deadcycles)();
-  // Moves the contribution list to the page. Default: nothing when the
-  // contribution list is empty, a loud stop otherwise.
-  void (*buildpage)();
-  // Resets the paragraph shape parameters where they differ from their
-  // normal values. Default: the full reset (plain table assignments).
-  void (*normalparagraph)();
-  // The interword glue of font f, made from its parameters at first use
-  // and kept in the font arrays (which own that reference). Default: stops
-  // loudly (no fonts yet).
-  pointer (*fontspaceglue)(integer f);
-};
-extern main_hooks mainhooks;
-main_hooks default_main_hooks();
+// Resets the paragraph shape parameters where they differ from their
+// normal values (plain table assignments).
+void normalparagraph();
 
 // Every run: the character loop's flags cleared.
 void initialize_maincontrol();

@@ -2,7 +2,7 @@
 // and error messages, case changes, and the show commands; and the
 // document's own help shown by the error routine.
 //
-// Owns longhelpseen and modeindhooks. Writes readfile (toklists.h) and
+// Owns longhelpseen. Writes readfile (toklists.h) and
 // readopen (conditionals.h), the current file name (filenames.h: a stream's
 // found name is split into it again), the newest pool string (a message is
 // built there and withdrawn at once), the input stack (a case-changed list
@@ -25,6 +25,7 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/memory/nodes.h"
+#include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/core/input/scanner.h"
 #include "engine/core/expansion/scanning.h"
@@ -34,6 +35,7 @@
 #include "engine/core/expansion/toklists.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/assign.h"
+#include "engine/typesetter/page/page.h"
 #include "frame/charset.h"
 #include "frame/fileio.h"
 #include "pool_strings.h"
@@ -54,7 +56,6 @@ constexpr halfword meaning = 0, box = 1, value = 2, lists = 3, groups = 4, token
 // Kind of the sparse box registers (extended mode).
 constexpr int32_t sparse_box_kind = 4;
 
-void showsavegroups_pending() { not_yet_built("showsavegroups"); }
 
 // The name nameoffile as it was opened becomes the current name, area and
 // extension again, blanks included.
@@ -72,7 +73,7 @@ void split_opened_name() {
 // The box in box register n (0..maxregnum), or null.
 pointer box_register(integer n) {
   if (n <= layout::max_reg_num_base) return box(n);
-  const pointer q = assignhooks.findsaelement(sparse_box_kind, n, false);
+  const pointer q = find_leaf(sparse_box_kind, n, false);
   return q == null ? null : saptr(q);
 }
 
@@ -206,12 +207,6 @@ void end_show() {
 
 }  // namespace
 
-modeind_hooks default_modeind_hooks() {
-  modeind_hooks h;
-  h.showsavegroups = showsavegroups_pending;
-  return h;
-}
-modeind_hooks modeindhooks = default_modeind_hooks();
 
 // ---------------------------------------------------------------------------
 void openorclosein() {
@@ -277,7 +272,7 @@ void showwhatever() {
       return;
     case showcode::groups:
       begindiagnostic();
-      modeindhooks.showsavegroups();
+      showsavegroups();
       break;
     case showcode::conditionals: show_conditionals(); break;
     default:  // showcode::value, showcode::tokens
@@ -292,4 +287,4 @@ void showwhatever() {
 void giveerrhelp() { ztokenshow(toks_par(layout::tokpar::err_help)); }
 
 void initialize_modeind() { longhelpseen = false; }
-void connect_modeind_hooks() { errhooks.giveerrhelp = giveerrhelp; }
+

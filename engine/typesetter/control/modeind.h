@@ -3,7 +3,7 @@
 // a token list, and the show commands; and the display of the document's
 // own error help.
 //
-// Owns: longhelpseen, modeindhooks.
+// Owns: longhelpseen.
 // Reads and writes: readfile (toklists.h) and readopen (conditionals.h),
 // the current file name (filenames.h), the string pool (a message is
 // built as the newest string and withdrawn again), the input stack (a
@@ -20,14 +20,6 @@
 // ---- changes during a run ----
 extern bool longhelpseen;  // the long help of an error message was given without stopping
 
-// What the show commands need from modules built later (default_modeind_hooks).
-struct modeind_hooks {
-  // Extended mode: the open groups, innermost first (the page builder's
-  // showsavegroups). Default: stops loudly.
-  void (*showsavegroups)();
-};
-extern modeind_hooks modeindhooks;
-modeind_hooks default_modeind_hooks();
 
 // Command 60: modifier 0 closes a read stream, 1 opens it.
 void openorclosein();
@@ -43,5 +35,4 @@ void giveerrhelp();
 
 // Every run: no long help given yet.
 void initialize_modeind();
-// Connects the error routine's help display (errhooks.giveerrhelp).
-void connect_modeind_hooks();
+

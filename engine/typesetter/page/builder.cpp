@@ -20,11 +20,6 @@
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/text/print.h"
-#include "engine/core/expansion/scanning.h"
-#include "engine/core/lifecycle/finalcleanup.h"
-#include "engine/typesetter/control/assign.h"
-#include "engine/typesetter/control/maincontrol.h"
-#include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/page/breaks.h"
 #include "engine/typesetter/page/pending.h"
 #include "pool_strings.h"
@@ -46,6 +41,7 @@ integer insertpenalties = 0;
 bool outputactive = false;
 scaled bestheightplusdepth = 0;
 pointer discptr[4] = {};
+integer deadcycles = 0;
 
 scaled insertion_charge(scaled h, integer c) {
   if (c == 1000) return h;
@@ -526,25 +522,4 @@ bool page_check_invariants(std::string* why) {
   if (lastglue != no_last_glue && (lastglue < memmin || lastglue >= lomemmax))
     return fail("lastglue outside the variable-size region");
   return true;
-}
-
-// ---------------------------------------------------------------------------
-// The modules built before the page builder reach it through their hooks.
-
-namespace {
-integer dead_cycle_count() { return deadcycles; }
-}  // namespace
-
-void connect_page_hooks() {
-  mainhooks.pageempty = pageempty;
-  mainhooks.deadcycles = dead_cycle_count;
-  mainhooks.buildpage = buildpage;
-  nesthooks.showpage = showpage;
-  scanninghooks.pagelast = pagelast;
-  scanninghooks.pagedimen = pagedimen;
-  scanninghooks.pageinteger = pageinteger;
-  assignhooks.setpagedimen = setpagedimen;
-  assignhooks.setpageinteger = setpageinteger;
-  modeindhooks.showsavegroups = showsavegroups;
-  finalcleanuphooks.flushdiscards = flushdiscards;
 }

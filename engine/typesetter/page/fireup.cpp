@@ -218,7 +218,7 @@ bool start_page_routine() {
   modeline() = -line;
   zbegintokenlist(toks_par(tokpar::output_routine), tokkind::output_text);
   znewsavelevel(groupcode::output);
-  mainhooks.normalparagraph();
+  normalparagraph();
   scanleftbrace();
   return true;
 }

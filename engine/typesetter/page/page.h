@@ -68,6 +68,7 @@ extern integer insertpenalties;   // costs of split insertions; in the page rout
 extern bool outputactive;         // the page routine is running
 extern scaled bestheightplusdepth;  // result of zvertbreak
 extern pointer discptr[4];        // discard::*
+extern integer deadcycles;        // page routines run since a page was last emitted
 
 inline scaled& pagegoal() { return pagesofar[pagesum::goal]; }
 inline scaled& pagetotal() { return pagesofar[pagesum::total]; }
@@ -132,10 +133,6 @@ void showsavegroups();
 // of the extended mode that is switched off.
 bool zOzraenabled(bool b, quarterword j, halfword k);
 
-// Fills the hooks through which the main loop, the scanners, the
-// assignments, the show commands, the list display and the final clean-up
-// reach the page builder.
-void connect_page_hooks();
 // A new, empty page: the last-item values, the depth and the depth limit
 // start again (the page list itself is the caller's).
 void clear_page_state();

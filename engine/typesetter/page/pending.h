@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/memory/memword.h"
-#include "engine/output/shipout.h"  // zshipout, deadcycles
+#include "engine/output/shipout.h"  // zshipout
 
 // Packaging modes: to a given size, or the natural size plus a given amount.
 namespace packmode {

@@ -16,6 +16,7 @@
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/expansion/toklists.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/core/tables/sparse.h"
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/modeind.h"
 #include "pool_strings.h"
@@ -26,14 +27,15 @@ namespace {
 
 using namespace scanner_fixture;
 
-// The main loop's fixture, with no new-line character and the
-// assignments' hooks at their defaults.
+// The main loop's fixture, with no new-line character and empty sparse
+// register trees.
 void fresh_engine() {
   main_fixture::fresh_engine();
   set_int_par(layout::intpar::escape_char, '\\');
   set_int_par(layout::intpar::new_line_char, -1);
   initialize_modeind();
-  assignhooks = default_assign_hooks();
+  initialize_sparse();
+  initialize_sparse_ini();
 }
 
 // The stand-in for the main loop: assignments and show commands are
@@ -52,7 +54,6 @@ class Assign : public ::testing::Test {
  protected:
   void SetUp() override { fresh_engine(); }
   void TearDown() override {
-    assignhooks = default_assign_hooks();
     restore_default_hooks();
   }
 };
@@ -107,45 +108,22 @@ TEST_F(Assign, ShowsBelowErrorStopAreNotCountedAsErrors) {
   }
 }
 
-// Extended mode: a register above 255 lives in a sparse leaf; the leaf is
-// stood in for by a record of the references given to it.
-struct sparse_record {
-  std::vector<pointer> refs;
-  pointer leaf = null;
-};
-sparse_record sparse;
-
-pointer fake_find(int32_t, integer, bool create) {
-  if (sparse.leaf == null && create) {
-    sparse.leaf = zgetnode(words::sawordleaf);
-    setsaindex(sparse.leaf, 16 * 0 + 12);  // an integer leaf of number ...c
-    setsaint(sparse.leaf, 0);
-  }
-  return sparse.leaf;
-}
-void fake_addref(pointer p) { sparse.refs.push_back(p); }
-void fake_delref(pointer) {}
-void fake_wordset(pointer p, integer w) { setsaint(p, w); }
-
+// Extended mode: a register above 255 lives in a sparse leaf; every
+// meaning that names it holds a reference to it.
 TEST_F(Assign, ACopiedSparseRegisterMeaningHoldsAReference) {
   if constexpr (!layout::extended) GTEST_SKIP() << "no sparse registers";
-  sparse = {};
   Ozramode = 1;
   maxregnum = layout::max_reg_num_extended;
-  assignhooks.findsaelement = fake_find;
-  assignhooks.addsaref = fake_addref;
-  assignhooks.sawdef = fake_wordset;
-  savehooks.deletesaref = fake_delref;
   run("\\aliascounter\\c=300 ");
-  ASSERT_NE(sparse.leaf, null);
-  ASSERT_EQ(sparse.refs.size(), 1u);
+  const pointer leaf = find_leaf(0, 300, false);
+  ASSERT_NE(leaf, null);
+  EXPECT_EQ(sarefcount(leaf), null + 1);  // the count starts at null
   // The look-ahead copy leaves both tokens in the input: \c 5 is performed.
   run("\\alias\\d=\\c \\aliasahead\\e\\idle\\c 5 ");
-  EXPECT_EQ(sparse.refs.size(), 3u);
-  EXPECT_EQ(saint(sparse.leaf), 5);
-  for (pointer p : sparse.refs) EXPECT_EQ(p, sparse.leaf);
+  EXPECT_EQ(sarefcount(leaf), null + 3);
+  EXPECT_EQ(saint(leaf), 5);
+  for (int c : {'c', 'd', 'e'}) EXPECT_EQ(equiv(layout::single_base + c), leaf) << char(c);
   EXPECT_EQ(eqtype(layout::single_base + 'd'), cmd::register_);
-  EXPECT_EQ(equiv(layout::single_base + 'd'), sparse.leaf);
   Ozramode = 0;
   maxregnum = layout::max_reg_num_base;
 }

@@ -28,34 +28,12 @@ void run(const std::string& doc) {
 
 bool transcript_has(const std::string& s) { return transcript().find(s) != std::string::npos; }
 
-// The page builder stand-in: records the contribution list it is given
-// (node types) and takes it away, as moving it to the page would.
-std::vector<quarterword> contributed;
-scaled box_width = 0;
-int build_page_calls = 0;
-void take_contributions() {
-  ++build_page_calls;
-  for (pointer p = link(contribhead()); p != null; p = link(p)) {
-    contributed.push_back(type(p));
-    if (type(p) == nodetype::hlist) box_width = width(p);
-  }
-  zflushnodelist(link(contribhead()));
-  setlink(contribhead(), null);
-  tail() = contribhead();
-}
-
 class MainControl : public ::testing::Test {
  protected:
   void SetUp() override {
     fresh_engine();
-    contributed.clear();
-    box_width = 0;
-    build_page_calls = 0;
   }
-  void TearDown() override {
-    mainhooks = default_main_hooks();
-    restore_default_hooks();
-  }
+  void TearDown() override { restore_default_hooks(); }
 };
 
 TEST_F(MainControl, AnEmptyDocumentEndsAtTheStopCommand) {
@@ -86,18 +64,6 @@ TEST_F(MainControl, AParagraphEndInVerticalModeResetsTheShape) {
   EXPECT_EQ(int_par(layout::mainloop::looseness), 0);
   EXPECT_EQ(int_par(layout::intpar::hang_after), 1);
   EXPECT_EQ(dimen_par(layout::dimenpar::hang_indent), 0);
-}
-
-TEST_F(MainControl, TheStopCommandPushesLeftoverMaterialOntoThePageFirst) {
-  mainhooks.buildpage = take_contributions;
-  run("\\linelength=100pt \\hstroke\\endrun\n");
-  // The rule, then an empty box of line width, fill glue and a forced break.
-  const std::vector<quarterword> expected{nodetype::rule, nodetype::hlist, nodetype::glue,
-                                          nodetype::penalty};
-  EXPECT_EQ(contributed, expected);
-  EXPECT_EQ(box_width, 100 * 65536);
-  EXPECT_EQ(build_page_calls, 1);
-  EXPECT_EQ(prevdepth(), ignore_depth);  // set by the rule
 }
 
 TEST_F(MainControl, AnIllegalCommandIsReportedAndDropped) {
@@ -149,9 +115,6 @@ pointer spec(scaled w, scaled st, scaled sh) {
   setshrink(p, sh);
   return p;
 }
-pointer font_glue = null;
-pointer the_font_glue(integer) { return font_glue; }
-scaled one_point_extra(integer, integer n) { return n == layout::mainloop::extra_space ? 65536 : 0; }
 
 TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
   struct space_case {
@@ -164,13 +127,9 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
       {2000, true, true, 5 * 65536, 0, 0, layout::gluepar::xspace_skip + 1},
       {1500, false, true, 3 * 65536, 98304, 43690, 0},
       {500, false, true, 3 * 65536, 32768, 131072, 0},
-      {2000, false, false, 5 * 65536, 4 * 65536, 32768, 0},
   };
   for (const space_case& c : cases) {
     SetUp();
-    scanninghooks.fontparam = one_point_extra;
-    font_glue = spec(4 * 65536, 2 * 65536, 65536);
-    mainhooks.fontspaceglue = the_font_glue;
     if (c.xspace_given) {
       setequiv(layout::glue_par_loc(layout::gluepar::xspace_skip), spec(5 * 65536, 0, 0));
     }
@@ -189,9 +148,19 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
     if (c.subtype == 0) {
       EXPECT_EQ(gluerefcount(g), null);  // the node's own copy
     }
-    EXPECT_EQ(specwidth(font_glue), 4 * 65536);  // the font's glue is left alone
-    scanninghooks = default_scanning_hooks();
   }
+}
+
+// Without space glue parameters the font's own glue is asked for.
+TEST_F(MainControl, InterwordGlueWithoutParametersAsksTheFont) {
+  mode() = listmode::horizontal;
+  setspacefactor(2000);
+  EXPECT_EXIT(
+      {
+        logfile = stderr;
+        appspace();
+      },
+      ::testing::ExitedWithCode(1), "not yet built: fontglue");
 }
 
 // Handlers of later modules stop the run, naming what is missing.
@@ -217,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
                          ::testing::Values(pending_case{"a\\endrun\n", "znewgraf"},
                                            pending_case{"\\vgap 1pt\\endrun\n", "appendglue"},
                                            pending_case{"\\hblock{}\\endrun\n", "zbeginbox"},
-                                           pending_case{"\\emitpage\\endrun\n", "zscanbox"}));
+                                           pending_case{"\\emitpage\\endrun\n", "zscanbox"},
+                                           // the stop command's leftover material fills a page
+                                           pending_case{"\\linelength=100pt \\hstroke\\endrun\n",
+                                                        "zvpackage"}));
 
 // ---------------------------------------------------------------------------
 // Group ends and recovery.

@@ -420,30 +420,28 @@ TEST_F(Display, WhatsitsOfThePdfOutput) {
             "\n.\\pdfrecordxy\n");
 }
 
+// Object references are shown from the PDF object records, which the PDF
+// writer keeps; until it exists the display stops, naming them.
 TEST_F(Display, ObjectReferencesAskTheObjectRecords) {
-  displayhooks.rawobject = [](integer n) -> raw_object_view {
-    EXPECT_EQ(n, 12);
-    return {true, shared_list({chr_tok('a', 11)}), true, shared_list({chr_tok('x', 11)})};
+  struct ref_case {
+    quarterword kind;
+    int32_t words;
+    const char* missing;
   };
-  displayhooks.objectsize = [](quarterword kind, integer n) -> object_size {
-    return kind == whatsitkind::refxform ? object_size{pt, 2 * pt, 0} : object_size{3 * pt, 0, pt};
-  };
-  const pointer ob = zgetnode(2);
-  settype(ob, nodetype::whatsit);
-  setsubtype(ob, whatsitkind::refobj);
-  setrefobjnum(ob, 12);
-  const pointer fo = zgetnode(words::refxform);
-  settype(fo, nodetype::whatsit);
-  setsubtype(fo, whatsitkind::refxform);
-  const pointer im = zgetnode(words::refximage);
-  settype(im, nodetype::whatsit);
-  setsubtype(im, whatsitkind::refximage);
-  const pointer b = box(nodetype::vlist, 0, 0, 0, chain({ob, fo, im}));
-  EXPECT_EQ(show(b),
-            "\n\\vblock(0.0+0.0)x0.0"
-            "\n.\\pdfuseobject entries{a} stream infile{x}"
-            "\n.\\pdfuseform(2.0+0.0)x1.0"
-            "\n.\\pdfuseimage(0.0+1.0)x3.0\n");
+  for (const ref_case c : {ref_case{whatsitkind::refobj, 2, "the raw object record"},
+                           ref_case{whatsitkind::refxform, words::refxform, "the form and image records"},
+                           ref_case{whatsitkind::refximage, words::refximage, "the form and image records"}}) {
+    const pointer r = zgetnode(c.words);
+    settype(r, nodetype::whatsit);
+    setsubtype(r, c.kind);
+    const pointer b = box(nodetype::vlist, 0, 0, 0, r);
+    EXPECT_EXIT(
+        {
+          logfile = stderr;
+          show(b);
+        },
+        ::testing::ExitedWithCode(1), std::string("not yet built: ") + c.missing);
+  }
 }
 
 TEST_F(Display, NoadsFieldsChoicesAndStyles) {

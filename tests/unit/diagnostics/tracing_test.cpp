@@ -194,12 +194,9 @@ TEST_F(Tracing, MacroPrefixesInOrder) {
   EXPECT_EQ(cmdchr(cmd::call, guarded), extended ? "\\guarded macro" : "macro");
 }
 
-TEST_F(Tracing, FontSelectionShowsTheSizeOnlyWhenItDiffers) {
-  displayhooks.fontview = [](int32_t f) -> font_view {
-    return {txt::prim_idle, f == 1 ? 12 * pt : 10 * pt, 10 * pt};
-  };
-  EXPECT_EQ(cmdchr(cmd::set_font, 1), "font selection idle at 12.0pt");
-  EXPECT_EQ(cmdchr(cmd::set_font, 2), "font selection idle");
+TEST_F(Tracing, FontSelectionOfTheNullFontShowsNoSize) {
+  sethashtext(font_id_base, txt::prim_idle);
+  EXPECT_EQ(cmdchr(cmd::set_font, 0), "font selection idle");
 }
 
 TEST_F(Tracing, ParameterNames) {

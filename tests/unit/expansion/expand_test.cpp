@@ -83,7 +83,6 @@ class Expand : public ::testing::Test {
   void SetUp() override { fresh_engine(); }
   void TearDown() override {
     restore_default_hooks();
-    showrunaway = nullptr;
   }
 };
 

@@ -22,6 +22,7 @@
 #include "engine/core/memory/nodes.h"
 #include "engine/core/input/pseudo.h"
 #include "engine/core/expansion/scanning.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "fixtures/scanner_fixture.h"
 
@@ -121,9 +122,9 @@ class Expr : public ::testing::Test {
     fresh_scanner_state();
     allocate_nest();
     initialize_nest();
+    initialize_page();
     initialize_scanning();
     set_int_par(layout::intpar::mag, 1000);
-    scanninghooks = default_scanning_hooks();
     condptr = null;
     idle = define_cs("idle", cmd::do_nothing, 256);
   }
@@ -226,7 +227,6 @@ class Pseudo : public Expr {
     if constexpr (!layout::extended) GTEST_SKIP() << "pseudo files exist only in halvune";
     Expr::SetUp();
     initialize_pseudo();
-    scannerhooks.pseudoclose = pseudoclose;  // what ending the text level calls
     set_int_par(layout::intpar::new_line_char, '|');
   }
   // The lines pseudoinput gives, until it reports the end.

@@ -17,6 +17,7 @@
 #include "engine/core/memory/nodes.h"
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/lifecycle/startup.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "fixtures/scanner_fixture.h"
 
@@ -35,13 +36,13 @@ class Scanning : public ::testing::Test {
     fresh_scanner_state();
     allocate_nest();
     initialize_nest();
+    initialize_page();
     initialize_scanning();
     set_int_par(layout::intpar::mag, 1000);
     magset = 0;
     Ozramode = 0;
     maxregnum = layout::max_reg_num_base;
     maxreghelpline = txt::init_reg_limit_base;
-    scanninghooks = default_scanning_hooks();
     condptr = null;
     idle = define_cs("idle", cmd::do_nothing, 256);
     define_cs("counter", cmd::register_, int_val);

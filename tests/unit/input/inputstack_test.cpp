@@ -130,20 +130,10 @@ TEST_F(InputStack, MacroLevelReleasesExactlyItsOwnArguments) {
 }
 
 TEST_F(InputStack, TraceOfAStartingTokenParameter) {
-  std::vector<std::pair<quarterword, halfword>> names;
-  static std::vector<std::pair<quarterword, halfword>>* seen;
-  seen = &names;
-  scannerhooks.begindiagnostic = [] {};
-  scannerhooks.enddiagnostic = [](bool) {};
-  scannerhooks.printcmdchr = [](quarterword c, halfword m) { seen->emplace_back(c, m); };
-  scannerhooks.tokenshow = [](pointer) { print_cstr("<list>"); };
   set_int_par(layout::intpar::tracing_macros, 2);
-  zbegintokenlist(shared_list({}), tokkind::every_cr_text);
-  zbegintokenlist(shared_list({}), tokkind::mark_text);
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0].first, cmd::assign_toks);
-  EXPECT_EQ(names[0].second, layout::toks_par_loc(layout::tokpar::every_cr));
-  EXPECT_NE(transcript().find("->" "<list>\n\\marker->" "<list>"), std::string::npos) << transcript();
+  zbegintokenlist(shared_list({chr_tok('a', cmd::letter)}), tokkind::every_cr_text);
+  zbegintokenlist(shared_list({chr_tok('b', cmd::letter)}), tokkind::mark_text);
+  EXPECT_NE(transcript().find("\\onrow->a\n\\marker->b"), std::string::npos) << transcript();
 }
 
 TEST_F(InputStack, FileLevelsAreNumberedAndGiveTheirBufferBack) {
@@ -189,7 +179,7 @@ TEST_F(InputStack, ErrorPromptDropsOnlyUsedUpInsertedTerminalText) {
   EXPECT_EQ(inputptr, 0);
 }
 
-TEST_F(InputStack, HooksReachTheStackFromTheErrorRoutineAndTheSaveStack) {
+TEST_F(InputStack, SmallFormsForTheErrorRoutineAndTheSaveStack) {
   terminal_line("Z");
   errhooks.beginfilereading();
   EXPECT_EQ(inopen, 1);
@@ -204,10 +194,10 @@ TEST_F(InputStack, HooksReachTheStackFromTheErrorRoutineAndTheSaveStack) {
   EXPECT_EQ(s.alignstate, 5);
   EXPECT_EQ(s.tok, 9);
   line = 12;
-  EXPECT_EQ(savehooks.inputline(), 12);
-  savehooks.backtoken(chr_tok('b', cmd::letter));
+  EXPECT_EQ(current_line(), 12);
+  back_token(chr_tok('b', cmd::letter));
   EXPECT_EQ(curtok, 9);
-  savehooks.prependtoken(chr_tok('{', cmd::begin_group));
+  prepend_token(chr_tok('{', cmd::begin_group));
   EXPECT_EQ(alignstate, 4);
   getnext();
   EXPECT_EQ(current(), (token{cmd::begin_group, '{', 0}));

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/text/terminal.h"
+#include "engine/core/expansion/conditionals.h"
+#include "engine/core/expansion/expand.h"
 #include "pool_strings.h"
 #include "fixtures/scanner_fixture.h"
 
@@ -273,27 +275,13 @@ TEST_F(Scanner, DoNotExpandMarkerSuppressesExpandableTokensOnly) {
 // ---------------------------------------------------------------------------
 // The outer check.
 
-int runaways_shown = 0;
-void count_runaway() { ++runaways_shown; }
-int matchings_abandoned = 0;
-void count_abandon() { ++matchings_abandoned; }
-halfword skipped_if() { return 3; }
-std::vector<std::pair<quarterword, halfword>> names_printed;
-void record_cmdchr(quarterword c, halfword m) {
-  names_printed.emplace_back(c, m);
-  print_cstr("<cond>");
-}
+bool log_has(const std::string& s) { return transcript().find(s) != std::string::npos; }
 
 class OuterCheck : public Scanner {
  protected:
   void SetUp() override {
     Scanner::SetUp();
-    runaways_shown = matchings_abandoned = 0;
-    names_printed.clear();
-    scannerhooks.runaway = count_runaway;
-    scannerhooks.abandonmatching = count_abandon;
-    scannerhooks.curif = skipped_if;
-    scannerhooks.printcmdchr = record_cmdchr;
+    longstate = 0;
     name = define_cs("defined", cmd::call, null);
     outer = define_cs("outermac", cmd::outer_call, null);
     warningindex = name;
@@ -308,7 +296,7 @@ TEST_F(OuterCheck, FileEndInsideADefinitionIsARunaway) {
   EXPECT_EQ(next_tokens(2), (std::vector<token>{chr('a', cmd::letter), space}));
   getnext();  // the file ends: a right brace is inserted
   EXPECT_EQ(current(), chr('}', cmd::end_group));
-  EXPECT_EQ(runaways_shown, 1);
+  EXPECT_TRUE(log_has("Unfinished definition?")) << transcript();
   EXPECT_EQ(history, hist::error_message_issued);
   const std::string log = transcript();
   EXPECT_NE(log.find("! The file ended while scanning definition of \\defined."), std::string::npos)
@@ -351,7 +339,8 @@ TEST_F(OuterCheck, OuterMacroInARecoveryIsReadAgainAfterIt) {
         std::string("! A control sequence that may not appear here was found while scanning ") +
         c.what + " of \\defined.";
     EXPECT_NE(unwrapped(transcript()).find(expected), std::string::npos) << transcript();
-    EXPECT_EQ(matchings_abandoned, c.status == scanstatus::matching ? 1 : 0);
+    // A paragraph end put into a macro's arguments abandons the call.
+    EXPECT_EQ(longstate == cmd::outer_call, c.status == scanstatus::matching) << c.what;
   }
 }
 
@@ -359,17 +348,17 @@ TEST_F(OuterCheck, SkippedConditionalGetsItsEndInserted) {
   open_file_level("a");
   scannerstatus = scanstatus::skipping;
   skipline = 12;
+  curif = 3;
   next_tokens(2);
   getnext();
+  curif = 0;
   EXPECT_EQ(curcs, layout::frozen_fi);
   EXPECT_EQ(curcmd, cmd::fi_or_else);
-  ASSERT_EQ(names_printed.size(), 1u);
-  EXPECT_EQ(names_printed[0], (std::pair<quarterword, halfword>{cmd::if_test, 3}));
   const std::string log = transcript();
-  EXPECT_NE(log.find("! Unfinished <cond>; all text was ignored after line 12."), std::string::npos)
+  EXPECT_NE(log.find("! Unfinished \\testlength; all text was ignored after line 12."), std::string::npos)
       << log;
   EXPECT_NE(log.find("The file ended while"), std::string::npos);
-  EXPECT_EQ(runaways_shown, 0);
+  EXPECT_FALSE(log_has("Unfinished definition?"));
 }
 
 TEST_F(OuterCheck, OuterMacroInAReadLineIsNotPutBack) {
@@ -396,26 +385,19 @@ TEST_F(OuterCheck, NormalStatusLetsOuterMacrosThrough) {
 // ---------------------------------------------------------------------------
 // Alignment entries.
 
-int templates_inserted = 0;
-pointer template_list = null;
-void insert_template() {
-  ++templates_inserted;
-  zbegintokenlist(template_list, tokkind::v_template);
-}
-
-TEST_F(Scanner, TabAtBraceLevelZeroInsertsTheTemplate) {
-  scannerhooks.insertvtemplate = insert_template;
-  templates_inserted = 0;
-  template_list = token_chain({chr_tok('v', cmd::letter)});
+// At brace level zero an alignment entry ends: the alignments take over
+// (until they exist, the run stops naming them).
+TEST_F(Scanner, TabAtBraceLevelZeroEndsTheAlignmentEntry) {
   terminal_line("{&}&");
   alignstate = 0;
   EXPECT_EQ(next_tokens(3), (std::vector<token>{chr('{', cmd::begin_group), chr('&', cmd::tab_mark),
                                                 chr('}', cmd::end_group)}));
-  EXPECT_EQ(templates_inserted, 0);
-  getnext();  // brace level zero: the template comes first
-  EXPECT_EQ(current(), chr('v', cmd::letter));
-  EXPECT_EQ(templates_inserted, 1);
-  EXPECT_EQ(alignstate, align_balanced);
+  EXPECT_EXIT(
+      {
+        logfile = stderr;
+        getnext();
+      },
+      ::testing::ExitedWithCode(1), "not yet built: alignment templates");
 }
 
 TEST_F(Scanner, TabAtLevelZeroInAPreambleIsFatal) {

@@ -46,10 +46,8 @@ class FinalCleanup : public ::testing::Test {
   void SetUp() override {
     main_fixture::fresh_engine();
     jobname = make_str("job");  // the transcript is open: no new one
-    finalcleanuphooks = default_finalcleanup_hooks();
   }
   void TearDown() override {
-    finalcleanuphooks = default_finalcleanup_hooks();
     iniversion = saved_ini;
     jobname = 0;
     restore_default_hooks();
@@ -103,31 +101,14 @@ TEST_F(FinalCleanup, TheTerminalIsPointedToTheTranscriptAfterTrouble) {
   }
 }
 
-int formats_written = 0;
-void count_format() { ++formats_written; }
-
 TEST_F(FinalCleanup, TheFormatCommandWritesOnlyInIniMode) {
-  formats_written = 0;
-  finalcleanuphooks.storefmtfile = count_format;
   iniversion = false;
   curchr = 1;
   finalcleanup();
   EXPECT_NE(transcript().find("(\\makeformat writes a format file only in INI mode)"),
             std::string::npos)
       << transcript();
-  EXPECT_EQ(formats_written, 0);
-
-  SetUp();
-  finalcleanuphooks.storefmtfile = count_format;
-  iniversion = true;
-  const pointer mark = shared_list({chr_tok('x', cmd::letter)});
-  addtokenref(mark);  // the page still holds it elsewhere
-  curmark[0] = mark;
-  curchr = 1;
-  finalcleanup();
-  EXPECT_EQ(formats_written, 1);
-  EXPECT_EQ(tokenrefcount(mark), null);  // the current mark's reference was given back
-  curmark[0] = null;
+  EXPECT_EQ(transcript().find("Beginning to dump"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,7 +283,8 @@ TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
   endrunhooks.finishpdf = default_endrun_hooks().finishpdf;
   EXPECT_EXIT(
       {
-        connect_endrun_hooks();
+        errhooks.endofrun = closefilesandterminate;
+        close_transcript_at_exit_once();
         zprint('y');
         closefilesandterminate();
       },
@@ -313,11 +295,6 @@ TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
   EXPECT_EQ(t, "y\n! Internal error (not yet built: PDF finish).\n") << t;
 }
 
-TEST_F(EndRun, ConnectingMakesItTheErrorRoutinesEndOfRun) {
-  errhooks = default_error_hooks();
-  connect_endrun_hooks();
-  EXPECT_EQ(errhooks.endofrun, closefilesandterminate);
-}
 
 TEST(DestinationNames, SortOrderIsBytewiseWithPrefixesFirst) {
   pool_fixture::fresh_print_state();

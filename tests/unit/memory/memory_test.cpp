@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/diagnostics/errors.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/core/text/print.h"
@@ -354,12 +355,12 @@ TEST(MainMemoryDeathTest, VariableSizeOverflowStopsWithTheTotalSize) {
 TEST(MainMemoryDeathTest, OneWordOverflowShowsTheRunawayTextFirst) {
   prepare_for_stop();
   fresh_memory(3000, 5);
-  showrunaway = [] { std::fprintf(stderr, "[runaway]"); };
   EXPECT_EXIT(
       {
         terminal_to_stderr();
+        scannerstatus = scanstatus::defining;  // a definition is being absorbed
+        defref = getavail();
         for (;;) getavail();
       },
-      testing::ExitedWithCode(1), "\\[runaway\\][^!]*! Engine table full \\[main memory size=3006\\]");
-  showrunaway = nullptr;
+      testing::ExitedWithCode(1), "Unfinished definition\\?[^!]*! Engine table full \\[main memory size=3006\\]");
 }

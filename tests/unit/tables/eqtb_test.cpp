@@ -11,6 +11,7 @@
 
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/memory.h"
@@ -43,7 +44,8 @@ class Eqtb : public ::testing::Test {
     initialize_eqtb();
     allocate_save_stack();
     initialize_save();
-    savehooks = default_save_hooks();
+    allocate_inputstack();  // a group end checks the file it began in
+    initialize_inputstack();
     hashused = frozen_control_sequence;
     hashhigh = 0;
     cscount = 0;
@@ -223,13 +225,14 @@ TEST_F(Eqtb, AssignmentsAreTracedInTheExtendedMode) {
   if constexpr (!extended) GTEST_SKIP() << "sorvan has no assignment tracing";
   Ozramode = 1;
   set_int_par(intpar::tracing_assigns, 1);
+  set_int_par(intpar::escape_char, '\\');
   static const pointer c = count_base + 2;
-  const std::string at = "#" + std::to_string(c) + "}";
   znewsavelevel(groupcode::simple);
-  EXPECT_EQ(pool_fixture::printed_to_pool([] { zeqworddefine(c, 5); }), "{assigning " + at + "{giving " + at);
-  EXPECT_EQ(pool_fixture::printed_to_pool([] { zeqworddefine(c, 5); }), "{unchanged " + at);
+  EXPECT_EQ(pool_fixture::printed_to_pool([] { zeqworddefine(c, 5); }),
+            "{assigning \\counter2=0}{giving \\counter2=5}");
+  EXPECT_EQ(pool_fixture::printed_to_pool([] { zeqworddefine(c, 5); }), "{unchanged \\counter2=5}");
   EXPECT_EQ(pool_fixture::printed_to_pool([] { zgeqworddefine(c, 5); }),
-            "{globally assigning " + at + "{giving " + at);
+            "{globally assigning \\counter2=5}{giving \\counter2=5}");
   unsave();
   Ozramode = 0;
   set_int_par(intpar::tracing_assigns, 0);

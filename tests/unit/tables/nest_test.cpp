@@ -9,20 +9,16 @@
 
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/memory/memory.h"
+#include "engine/core/memory/nodes.h"
 #include "engine/core/tables/nest.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "fixtures/pool_fixture.h"
 
 namespace {
 
-std::vector<pointer> shown_boxes;
-void record_box(pointer p) {
-  shown_boxes.push_back(p);
-  print_cstr("<box>");
-}
-void page_part() { print_cstr("<page>"); }
-integer line_twelve() { return 12; }
 
 class Nest : public ::testing::Test {
  protected:
@@ -33,18 +29,18 @@ class Nest : public ::testing::Test {
     memtop = memmax = 3000;
     allocate_main_memory();
     initialize_memory_ini();
+    hashextra = 0;
+    allocate_eqtb_ini();
+    initialize_eqtb();  // the box display's depth and breadth: 0
     nestsize = 40;
     allocate_nest();
     initialize_nest();
-    nesthooks = default_nest_hooks();
-    nesthooks.inputline = line_twelve;
-    nesthooks.show_block = record_box;
-    nesthooks.showpage = page_part;
-    shown_boxes.clear();
+    initialize_page();
+    line = 12;
     history = hist::spotless;
     interaction = mode_interaction::scroll;
   }
-  void TearDown() override { nesthooks = default_nest_hooks(); }
+  void TearDown() override { line = 0; }
   // The display as it reaches the transcript, line ends included.
   static std::string activities() {
     FILE* f = std::tmpfile();
@@ -152,25 +148,25 @@ TEST_F(Nest, ActivitiesShowEveryLevelInnermostFirst) {
   prevgraf() = (2 * 64 + 3) * 65536;  // the default hyphenation state has no note
   setspacefactor(1000);
   setclang(3);
-  const pointer paragraph_head = head();
+
   pushnest();
   mode() = -listmode::math;
   modeline() = -30;
-  setincompleatnoad(500);
+  const pointer numerator = znewpenalty(7);
+  setincompleatnoad(numerator);
   const std::string out = activities();
   const std::string expected =
       "\n"
-      "== inline math mode begun on line 30 (inside the output routine)<box>\n"
-      "pending fraction, numerator so far:<box>\n"
-      "== horizontal mode begun on line 12<box>\n"
+      "== inline math mode begun on line 30 (inside the output routine)\n"
+      "pending fraction, numerator so far:\n"
+      "\n"
+      "breakcost 7\n"  // the numerator, shown as a box
+      "== horizontal mode begun on line 12\n"
       "space factor 1000, language 3\n"
-      "== vertical mode begun on line 0<page><box>\n"
+      "== vertical mode begun on line 0\n"
       "previous depth -999.99998, previous paragraph 1 line";
   EXPECT_EQ(out, expected);
-  ASSERT_EQ(shown_boxes.size(), 4u);
-  EXPECT_EQ(shown_boxes[1], 500);
-  EXPECT_EQ(shown_boxes[2], link(paragraph_head));
-  EXPECT_EQ(shown_boxes[3], link(contribhead()));
+  zflushnodelist(numerator);
 }
 
 TEST_F(Nest, HorizontalLevelShowsANonDefaultHyphenationState) {
@@ -190,7 +186,7 @@ TEST_F(Nest, HorizontalLevelShowsANonDefaultHyphenationState) {
     mode() = listmode::horizontal;
     prevgraf() = c.pg;
     const std::string out = activities();
-    EXPECT_NE(out.find(std::string("horizontal mode begun on line 12") + c.note + "<box>"), std::string::npos)
+    EXPECT_NE(out.find(std::string("horizontal mode begun on line 12") + c.note + "\n"), std::string::npos)
         << out;
   }
 }

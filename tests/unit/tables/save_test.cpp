@@ -11,32 +11,35 @@
 
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/diagnostics/errors.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
 #include "engine/core/memory/memory.h"
+#include "engine/core/memory/nodes.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/lifecycle/startup.h"
+#include "fixtures/memory_fixture.h"
 #include "fixtures/pool_fixture.h"
+#include "engine/core/tables/sparse.h"
 #include "pool_strings.h"
 
 namespace {
 
 using namespace layout;
 
-// What the input would read next after tokens were put back: each put-back
-// token goes in front of everything put back before.
-std::deque<halfword> input_ahead;
-int backed = 0, prepended = 0;
-void record_back(halfword t) {
-  input_ahead.push_front(t);
-  ++backed;
+// The tokens put back into the input, in reading order, and the number of
+// token-list levels they are in.
+std::vector<halfword> input_ahead(int32_t* levels) {
+  std::vector<halfword> out;
+  *levels = 0;
+  for (int32_t k = inputptr; k > 0; --k) {
+    const inputstate& s = k == inputptr ? curinput : inputstack[k];
+    if (s.state != instate::token_list) break;
+    ++*levels;
+    for (pointer p = s.loc; p != null; p = link(p)) out.push_back(info(p));
+  }
+  return out;
 }
-void record_prepend(halfword t) {
-  input_ahead.push_front(t);
-  ++prepended;
-}
-integer line_seven() { return 7; }
-void show_location(pointer p) { zprintint(p); }
 
 class Save : public ::testing::Test {
  protected:
@@ -49,19 +52,18 @@ class Save : public ::testing::Test {
     allocate_save_stack();
     initialize_save();
     Ozramode = 0;
-    savehooks = default_save_hooks();
-    savehooks.backtoken = record_back;
-    savehooks.prependtoken = record_prepend;
-    savehooks.inputline = line_seven;
-    savehooks.showeqtb = show_location;
-    input_ahead.clear();
-    backed = prepended = 0;
+    memory_fixture::fresh_memory(3000);
+    allocate_inputstack();
+    initialize_inputstack();
+    initialize_sparse();
+    initialize_sparse_ini();
+    line = 7;
     interaction = mode_interaction::scroll;
     history = hist::spotless;
   }
   void TearDown() override {
     Ozramode = 0;
-    savehooks = default_save_hooks();
+    line = 0;
   }
 
   // The program variants a test runs in: both builds, and halvune once
@@ -188,11 +190,10 @@ TEST_F(Save, TokensForAfterTheGroupAreReadInTheirOrder) {
     zsaveforafter('b');
     zsaveforafter('c');
     unsave();
-    EXPECT_EQ(std::vector<halfword>(input_ahead.begin(), input_ahead.end()),
-              (std::vector<halfword>{'a', 'b', 'c'}));
+    int32_t levels = 0;
+    EXPECT_EQ(input_ahead(&levels), (std::vector<halfword>{'a', 'b', 'c'}));
     // The extended mode puts them into one list; otherwise each gets its own.
-    EXPECT_EQ(backed, mode == 1 ? 1 : 3);
-    EXPECT_EQ(prepended, mode == 1 ? 2 : 0);
+    EXPECT_EQ(levels, mode == 1 ? 1 : 3);
     EXPECT_EQ(count(5), 0);
   }
 }
@@ -278,13 +279,14 @@ TEST_F(Save, CapacityLimitsEndTheRun) {
 
 TEST_F(Save, RestorationsAreTracedAsRestoredOrKept) {
   set_int_par(intpar::tracing_restores, 1);
+  set_int_par(intpar::escape_char, '\\');
   znewsavelevel(groupcode::simple);
   zeqworddefine(c5, 2);
   zeqworddefine(c6, 2);
   zgeqworddefine(c6, 3);
   const std::string out = pool_fixture::printed_to_pool([] { unsave(); });
   // Restored in the reverse order of saving.
-  EXPECT_EQ(out, "{kept global " + std::to_string(c6) + "}{restored " + std::to_string(c5) + "}");
+  EXPECT_EQ(out, "{kept global \\counter6=3}{restored \\counter5=0}");
 }
 
 TEST_F(Save, GroupsAreTracedWithTheirLineInTheExtendedMode) {
@@ -367,25 +369,26 @@ TEST_F(SaveRelease, ReplacedShapesAreFreedOnceEach) {
   EXPECT_TRUE(check_memory());
 }
 
-std::vector<pointer> released_sparse;
-void record_saref(pointer q) { released_sparse.push_back(q); }
-
 // Register commands with a value 0..19 name a kind of register; any other
 // value is a sparse register whose reference is dropped (halvune only).
 TEST_F(Save, RegisterMeaningsDropSparseReferences) {
-  savehooks.deletesaref = record_saref;
-  released_sparse.clear();
-  for (const halfword value : {0, 19, 20, 3000, -40}) {
-    for (const quarterword type : {cmd::register_, cmd::toks_register}) {
-      memword w;
-      w.settype(type);
-      w.setlink(value);
-      zeqdestroy(w);
-    }
-  }
-  const std::vector<pointer> expected =
-      extended ? std::vector<pointer>{20, 20, 3000, 3000, -40, -40} : std::vector<pointer>{};
-  EXPECT_EQ(released_sparse, expected);
+  if constexpr (!extended) GTEST_SKIP() << "no sparse registers";
+  const pointer leaf = find_leaf(0, 300, true);
+  addsaref(leaf);
+  addsaref(leaf);
+  const auto destroy = [](quarterword type, halfword value) {
+    memword w;
+    w.settype(type);
+    w.setlink(value);
+    zeqdestroy(w);
+  };
+  for (const halfword value : {0, 19})
+    for (const quarterword type : {cmd::register_, cmd::toks_register}) destroy(type, value);
+  EXPECT_EQ(sarefcount(leaf), null + 2);  // the count starts at null
+  destroy(cmd::register_, leaf);
+  EXPECT_EQ(sarefcount(leaf), null + 1);
+  destroy(cmd::toks_register, leaf);
+  EXPECT_EQ(find_leaf(0, 300, false), null);  // unreferenced at its default: freed
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/tables/eqtb.h"
+#include "engine/core/input/inputstack.h"
 #include "engine/core/lifecycle/finalcleanup.h"
 #include "engine/core/layout.h"
 #include "engine/core/memory/memory.h"
@@ -37,22 +38,14 @@ class Sparse : public ::testing::Test {
     savesize = 600;
     allocate_save_stack();
     initialize_save();
+    allocate_inputstack();  // a group end checks the file it began in
+    initialize_inputstack();
     Ozramode = 1;
-    saved_save = savehooks;
-    saved_assign = assignhooks;
-    saved_scanning = scanninghooks;
-    saved_cleanup = finalcleanuphooks;
-    savehooks = default_save_hooks();
-    connect_sparse_hooks();
     initialize_sparse();
     initialize_sparse_ini();
     start_used = varused;
   }
   void TearDown() override {
-    savehooks = saved_save;
-    assignhooks = saved_assign;
-    scanninghooks = saved_scanning;
-    finalcleanuphooks = saved_cleanup;
     Ozramode = 0;
   }
   // The leaf of kind t and number n, made when missing.
@@ -70,10 +63,6 @@ class Sparse : public ::testing::Test {
     EXPECT_EQ(varused, start_used);
     EXPECT_EQ(memory_fixture::problem(), "clean");
   }
-  save_hooks saved_save;
-  assign_hooks saved_assign;
-  scanning_hooks saved_scanning;
-  finalcleanup_hooks saved_cleanup;
   integer start_used = 0;
 };
 

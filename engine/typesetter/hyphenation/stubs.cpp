@@ -1,0 +1,3 @@
+#include "engine/typesetter/hyphenation/stubs.h"
+
+integer hyphexceptioncount() { return 0; }
