@@ -124,7 +124,7 @@ static_assert(extended || toks_par_loc(9) == 13065);
 // reference documentation; only the numbers that code names are listed.
 namespace intpar {
 constexpr int32_t tolerance_first = 0, tolerance_second = 1, line_penalty = 2;
-constexpr int32_t mag = 17, hbadness = 26, vbadness = 27;
+constexpr int32_t mag = 17;
 constexpr int32_t time = 20, day = 21, month = 22, year = 23;
 constexpr int32_t show_box_breadth = 24, show_box_depth = 25;
 constexpr int32_t pausing = 28, tracing_online = 29, tracing_macros = 30;
@@ -248,7 +248,6 @@ constexpr int32_t convert_mod(int32_t halvune_mod) {
 namespace layout::mainloop {
 constexpr int32_t looseness = 19;            // integer parameter: lines added to the best paragraph
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
-constexpr int32_t extra_space = 7;           // font parameter: extra space after a sentence
 }  // namespace layout::mainloop
 
 // ---------------------------------------------------------------------------
@@ -287,3 +286,9 @@ constexpr int32_t dimen_limit = 1073741823;   // dimensions and glue components
 constexpr int32_t min_line_words = 2;         // a pseudo-file line node: size word and one word
 constexpr int32_t pseudo_shown_mark_column = 3;  // the opening mark needs this room on the line
 }  // namespace layout::expr
+
+// ---------------------------------------------------------------------------
+// Numbers packaging names (pack): the report thresholds.
+namespace layout::intpar {
+constexpr int32_t hbadness = 26, vbadness = 27;  // badness above which a box is reported
+}  // namespace layout::intpar

@@ -33,8 +33,8 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
-#include "engine/typesetter/fonts/stubs.h"
 #include "engine/typesetter/hyphenation/stubs.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -170,7 +170,7 @@ void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
 
 void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
 
-endrun_counts run_counts() { return {fontmemoryused(), lastfontloaded(), hyphexceptioncount()}; }
+endrun_counts run_counts() { return {fmemptr, fontptr, hyphexceptioncount()}; }
 
 void close_transcript_at_exit_once() {
   static bool registered = false;

@@ -36,6 +36,8 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -58,9 +60,10 @@ void initialize_every_run() {
   initialize_shipout();       // no page shipped, no output format fixed
   initialize_dvi();           // DVI buffer halves, no movements, no page before
   // pending: PDF buffer and objects
-  // pending: packaging and alignment pointers
+  initialize_pack();           // nothing collected, no badness
+  // pending: alignment pointers
   // pending: hyphenation exceptions
-  initialize_maincontrol();   // main-loop and paragraph state
+  initialize_lists();         // the character loop's flags, no block in construction
   initialize_assign();
   initialize_modeind();       // read streams closed
   initialize_writes();        // write streams closed

@@ -48,6 +48,7 @@
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "engine/core/lifecycle/sysdeps.h"
 #include "engine/core/text/terminal.h"
 #include "engine/output/endrun.h"
@@ -153,7 +154,7 @@ void allocate_tables() {
     allocate_main_memory();
     allocate_eqtb_ini();
     allocate_string_pool();
-    // pending: font memory (font metrics)
+    allocfontinfo(fontmemsize);
   }
 }
 
@@ -330,9 +331,13 @@ void mainbody() {
   after_format();
   // The stand-in font, exception and trie tables of the format (fmtfile.h)
   // start with the null font and no patterns, unless a format filled them.
-  if (fmt_pending::trie.trienotready) fmt_pending::reset();
-  // pending: trie and font arrays with the null font (font metrics,
-  // patterns), fontused and magicoffset (math)
+  if (fmt_pending::trie.trienotready) {
+    fmt_pending::reset();
+    allocfontarrays();
+    makenullfont();
+  }
+  allocfontused();
+  // pending: the trie arrays (patterns) and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
   if (curinput.loc < curinput.limit && cat_code(buffer[curinput.loc]) != 0) startinput();
   if (!iniversion) {

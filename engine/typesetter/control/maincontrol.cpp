@@ -35,29 +35,11 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/typesetter/extensions/extensions.h"
-#include "engine/typesetter/fonts/stubs.h"
 #include "engine/typesetter/page/page.h"
+#include "engine/typesetter/lists/lists.h"
 #include "pool_strings.h"
 
 using namespace layout;
-
-int32_t mainf = 0;
-memword maini;
-memword mainj;
-int32_t maink = 0;
-pointer mainp = 0;
-int32_t mains = 0;
-int32_t bchar = 256;
-int32_t falsebchar = 256;
-int32_t curl = 0;
-int32_t curr = 0;
-pointer curq = 0;
-pointer ligstack = 0;
-bool ligaturepresent = false;
-bool lfthit = false;
-bool rthit = false;
-bool insdisc = false;
-bool cancelboundary = false;
 
 namespace {
 
@@ -66,67 +48,12 @@ constexpr integer force_page_break = -(1 << 30);
 // Space factor of a normal space.
 constexpr halfword normal_space_factor = 1000;
 
-}  // namespace
-
-void normalparagraph() {
-  if (int_par(mainloop::looseness) != 0) zeqworddefine(int_par_loc(mainloop::looseness), 0);
-  if (dimen_par(dimenpar::hang_indent) != 0) zeqworddefine(dimen_par_loc(dimenpar::hang_indent), 0);
-  if (int_par(intpar::hang_after) != 1) zeqworddefine(int_par_loc(intpar::hang_after), 1);
-  if (parshapeptr() != null) zeqdefine(par_shape_loc, cmd::shape_ref, null);
-  if constexpr (extended) {
-    if (penaltyarray(mainloop::inter_line_penalties) != null)
-      zeqdefine(penalty_arrays_base + mainloop::inter_line_penalties, cmd::shape_ref, null);
-  }
-}
-
-void initialize_maincontrol() {
-  ligaturepresent = false;
-  cancelboundary = false;
-  lfthit = false;
-  rthit = false;
-  insdisc = false;
-}
-
-// ---------------------------------------------------------------------------
-// Shared helpers.
-namespace {
-
 void tailappend(pointer p) {
   setlink(tail(), p);
   tail() = p;
 }
 
-// A normal space: the interword glue parameter, else the font's own glue.
-void append_normal_space() {
-  if (glue_par(gluepar::space_skip) == staticmem::zeroglue) {
-    mainp = fontspaceglue(curfont());
-    tempptr = znewglue(mainp);
-  } else {
-    tempptr = znewparamglue(gluepar::space_skip);
-  }
-  tailappend(tempptr);
-}
-
 }  // namespace
-
-void appspace() {
-  const halfword f = spacefactor();
-  pointer q;
-  if (f >= 2000 && glue_par(gluepar::xspace_skip) != staticmem::zeroglue) {
-    q = znewparamglue(gluepar::xspace_skip);
-  } else {
-    mainp = glue_par(gluepar::space_skip);
-    if (mainp == staticmem::zeroglue) mainp = fontspaceglue(curfont());
-    mainp = znewspec(mainp);
-    if (f >= 2000)
-      setspecwidth(mainp, specwidth(mainp) + fontparam(curfont(), mainloop::extra_space));
-    setstretch(mainp, zxnoverd(stretch(mainp), f, normal_space_factor));
-    setshrink(mainp, zxnoverd(shrink(mainp), normal_space_factor, f));
-    q = znewglue(mainp);
-    setgluerefcount(mainp, null);  // the glue node holds the only reference
-  }
-  tailappend(q);
-}
 
 void insertdollarsign() {
   backinput();
@@ -184,39 +111,26 @@ using handler = next_step (*)();
 constexpr next_step done = next_step::read_next;
 
 // Handlers of modules built later: each stops the run, naming the routine.
-next_step new_paragraph_pending() { not_yet_built("znewgraf"); }
-next_step character_loop_pending() { not_yet_built("character loop"); }
 next_step init_math_pending() { not_yet_built("initmath"); }
 next_step math_noad_pending() { not_yet_built("newnoad"); }
 next_step subsup_pending() { not_yet_built("subsup"); }
 next_step set_math_char_pending() { not_yet_built("zsetmathchar"); }
-next_step head_for_vmode_pending() { not_yet_built("headforvmode"); }
-next_step make_mark_pending() { not_yet_built("makemark"); }
-next_step begin_box_pending() { not_yet_built("zbeginbox"); }
-next_step unpackage_pending() { not_yet_built("unpackage"); }
-next_step delete_last_pending() { not_yet_built("deletelast"); }
-next_step append_glue_pending() { not_yet_built("appendglue"); }
-next_step append_kern_pending() { not_yet_built("appendkern"); }
 next_step init_align_pending() { not_yet_built("initalign"); }
-next_step insert_or_adjust_pending() { not_yet_built("begininsertoradjust"); }
-next_step append_penalty_pending() { not_yet_built("appendpenalty"); }
-next_step indent_in_hmode_pending() { not_yet_built("indentinhmode"); }
-next_step italic_correction_pending() { not_yet_built("appenditaliccorrection"); }
-next_step make_accent_pending() { not_yet_built("makeaccent"); }
 next_step math_accent_pending() { not_yet_built("mathac"); }
-next_step discretionary_pending() { not_yet_built("appenddiscretionary"); }
 next_step left_right_pending() { not_yet_built("mathleftright"); }
 next_step limit_switch_pending() { not_yet_built("mathlimitswitch"); }
 next_step fraction_pending() { not_yet_built("mathfraction"); }
 next_step math_style_pending() { not_yet_built("znewstyle"); }
 next_step choices_pending() { not_yet_built("appendchoices"); }
-next_step center_on_axis_pending() { not_yet_built("zscanspec"); }
+next_step center_on_axis_pending() { not_yet_built("vertical centre (zscanspec in math)"); }
 next_step radical_pending() { not_yet_built("mathradical"); }
-[[noreturn]] void scan_box_pending(integer context) {
-  (void)context;
-  not_yet_built("zscanbox");
+
+// A handler of list building that reads no token too far.
+template <void (*f)()>
+next_step then_read() {
+  f();
+  return done;
 }
-[[noreturn]] void end_paragraph_pending() { not_yet_built("endgraf"); }
 
 // Handlers written here or in the modules of this wave.
 next_step nothing() { return done; }
@@ -293,11 +207,24 @@ next_step extension() {
 // read again inside a new indented paragraph.
 next_step back_up_new_paragraph() {
   backinput();
-  return new_paragraph_pending();
+  znewgraf(true);
+  return done;
 }
 
 // Command 43 in vertical mode: a paragraph, indented when the modifier is positive.
-next_step start_paragraph() { return new_paragraph_pending(); }
+next_step start_paragraph() {
+  znewgraf(curchr > 0);
+  return done;
+}
+
+// Characters in horizontal mode: the word builder; the token that ended
+// the word is dispatched next.
+next_step character_loop() { return maincharloop() ? next_step::redispatch : done; }
+
+next_step begin_box() {
+  zbeginbox(0);
+  return done;
+}
 
 // Paragraph end in vertical mode: the shape parameters are reset and the
 // page builder runs.
@@ -309,7 +236,9 @@ next_step paragraph_end_vertical() {
 
 next_step paragraph_end_horizontal() {
   if (alignstate < 0) offsave();  // a table entry is still open: close it first
-  end_paragraph_pending();
+  endgraf();
+  if (mode() == listmode::vertical) buildpage();
+  return done;
 }
 
 next_step stop_vertical() { return itsallover() ? next_step::leave : done; }
@@ -318,19 +247,19 @@ next_step stop_vertical() { return itsallover() ? next_step::leave : done; }
 next_step character_number_horizontal() {
   scancharnum();
   curchr = curval;
-  return character_loop_pending();
+  return character_loop();
 }
 
 next_step space_horizontal() {
   if (spacefactor() == normal_space_factor)
-    append_normal_space();
+    appendnormalspace();
   else
     appspace();
   return done;
 }
 
 next_step normal_space() {
-  append_normal_space();
+  appendnormalspace();
   return done;
 }
 
@@ -338,12 +267,14 @@ next_step normal_space() {
 next_step moved_box() {
   const halfword t = curchr;
   zscandimen(false, false, false);
-  scan_box_pending(t == 0 ? curval : -curval);
+  zscanbox(t == 0 ? curval : -curval);
+  return done;
 }
 
 // Code 31: the ship-out context (modifier 99) or one of the three leaders.
 next_step leaders_or_ship_out() {
-  scan_box_pending(leader_flag + curchr - gluesub::aligned_leaders);
+  zscanbox(leader_flag + curchr - gluesub::aligned_leaders);
+  return done;
 }
 
 next_step rule() {
@@ -445,43 +376,43 @@ constexpr by_mode non_prefixed[] = {
     /*  8 subscript         */ {dollar, dollar, subsup_pending},
     /*  9 template end      */ {end_template, end_template, dollar},
     /* 10 space             */ {nothing, space_horizontal, nothing},
-    /* 11 letter            */ {back_up_new_paragraph, character_loop_pending, set_math_char_pending},
-    /* 12 other character   */ {back_up_new_paragraph, character_loop_pending, set_math_char_pending},
+    /* 11 letter            */ {back_up_new_paragraph, character_loop, set_math_char_pending},
+    /* 12 other character   */ {back_up_new_paragraph, character_loop, set_math_char_pending},
     /* 13 paragraph end     */ {paragraph_end_vertical, paragraph_end_horizontal, dollar},
-    /* 14 stop              */ {stop_vertical, head_for_vmode_pending, dollar},
+    /* 14 stop              */ {stop_vertical, then_read<headforvmode>, dollar},
     /* 15 delimiter number  */ {dollar, dollar, set_math_char_pending},
     /* 16 character number  */ {back_up_new_paragraph, character_number_horizontal, set_math_char_pending},
     /* 17 math char number  */ {dollar, dollar, set_math_char_pending},
-    /* 18 mark              */ {make_mark_pending, make_mark_pending, make_mark_pending},
+    /* 18 mark              */ {then_read<makemark>, then_read<makemark>, then_read<makemark>},
     /* 19 show              */ {show_whatever, show_whatever, show_whatever},
-    /* 20 box               */ {begin_box_pending, begin_box_pending, begin_box_pending},
+    /* 20 box               */ {begin_box, begin_box, begin_box},
     /* 21 horizontal move   */ {moved_box, illegal, illegal},
     /* 22 vertical move     */ {illegal, moved_box, moved_box},
-    /* 23 unbox horizontal  */ {back_up_new_paragraph, unpackage_pending, unpackage_pending},
-    /* 24 unbox vertical    */ {unpackage_pending, head_for_vmode_pending, dollar},
-    /* 25 remove last       */ {delete_last_pending, delete_last_pending, delete_last_pending},
-    /* 26 horizontal skip   */ {back_up_new_paragraph, append_glue_pending, append_glue_pending},
-    /* 27 vertical skip     */ {append_glue_pending, head_for_vmode_pending, dollar},
-    /* 28 math skip         */ {dollar, dollar, append_glue_pending},
-    /* 29 kern              */ {append_kern_pending, append_kern_pending, append_kern_pending},
-    /* 30 math kern         */ {dollar, dollar, append_kern_pending},
+    /* 23 unbox horizontal  */ {back_up_new_paragraph, then_read<unpackage>, then_read<unpackage>},
+    /* 24 unbox vertical    */ {then_read<unpackage>, then_read<headforvmode>, dollar},
+    /* 25 remove last       */ {then_read<deletelast>, then_read<deletelast>, then_read<deletelast>},
+    /* 26 horizontal skip   */ {back_up_new_paragraph, then_read<appendglue>, then_read<appendglue>},
+    /* 27 vertical skip     */ {then_read<appendglue>, then_read<headforvmode>, dollar},
+    /* 28 math skip         */ {dollar, dollar, then_read<appendglue>},
+    /* 29 kern              */ {then_read<appendkern>, then_read<appendkern>, then_read<appendkern>},
+    /* 30 math kern         */ {dollar, dollar, then_read<appendkern>},
     /* 31 ship-out, leaders */ {leaders_or_ship_out, leaders_or_ship_out, leaders_or_ship_out},
-    /* 32 horizontal table  */ {init_align_pending, head_for_vmode_pending, htable_in_math},
+    /* 32 horizontal table  */ {init_align_pending, then_read<headforvmode>, htable_in_math},
     /* 33 vertical table    */ {back_up_new_paragraph, direction_or_vtable, dollar},
     /* 34 no-align          */ {no_align_error, no_align_error, no_align_error},
     /* 35 vertical rule     */ {back_up_new_paragraph, rule, rule},
-    /* 36 horizontal rule   */ {rule, head_for_vmode_pending, dollar},
-    /* 37 insertion         */ {insert_or_adjust_pending, insert_or_adjust_pending, insert_or_adjust_pending},
-    /* 38 vertical adjust   */ {illegal, insert_or_adjust_pending, insert_or_adjust_pending},
+    /* 36 horizontal rule   */ {rule, then_read<headforvmode>, dollar},
+    /* 37 insertion         */ {then_read<begininsertoradjust>, then_read<begininsertoradjust>, then_read<begininsertoradjust>},
+    /* 38 vertical adjust   */ {illegal, then_read<begininsertoradjust>, then_read<begininsertoradjust>},
     /* 39 ignore spaces     */ {skip_spaces, skip_spaces, skip_spaces},
     /* 40 after assignment  */ {after_assignment, after_assignment, after_assignment},
     /* 41 after group       */ {after_group, after_group, after_group},
-    /* 42 penalty           */ {append_penalty_pending, append_penalty_pending, append_penalty_pending},
-    /* 43 start paragraph   */ {start_paragraph, indent_in_hmode_pending, indent_in_hmode_pending},
-    /* 44 italic correction */ {illegal, italic_correction_pending, zero_kern},
-    /* 45 accent            */ {back_up_new_paragraph, make_accent_pending, math_accent_pending},
+    /* 42 penalty           */ {then_read<appendpenalty>, then_read<appendpenalty>, then_read<appendpenalty>},
+    /* 43 start paragraph   */ {start_paragraph, then_read<indentinhmode>, then_read<indentinhmode>},
+    /* 44 italic correction */ {illegal, then_read<appenditaliccorrection>, zero_kern},
+    /* 45 accent            */ {back_up_new_paragraph, then_read<makeaccent>, math_accent_pending},
     /* 46 math accent       */ {dollar, dollar, math_accent_pending},
-    /* 47 discretionary     */ {back_up_new_paragraph, discretionary_pending, discretionary_pending},
+    /* 47 discretionary     */ {back_up_new_paragraph, then_read<appenddiscretionary>, then_read<appenddiscretionary>},
     /* 48 equation number   */ {illegal, illegal, equation_number},
     /* 49 fences            */ {dollar, dollar, left_right_pending},
     /* 50 math component    */ {dollar, dollar, math_noad_pending},
@@ -502,7 +433,7 @@ constexpr by_mode non_prefixed[] = {
     /* 65 no boundary       */ {back_up_new_paragraph, no_boundary_horizontal, nothing},
     /* 66 radical           */ {dollar, dollar, radical_pending},
     /* 67 end of name       */ {cs_error, cs_error, cs_error},
-    /* 68 given character   */ {back_up_new_paragraph, character_loop_pending, set_math_char_pending},
+    /* 68 given character   */ {back_up_new_paragraph, character_loop, set_math_char_pending},
     /* 69 given math char   */ {dollar, dollar, set_math_char_pending},
     /* 70 internal quantity */ {illegal, illegal, illegal},
 };

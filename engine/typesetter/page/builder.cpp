@@ -21,7 +21,9 @@
 #include "engine/core/tables/nest.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/page/breaks.h"
-#include "engine/typesetter/page/pending.h"
+#include "engine/output/shipout.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
 
 using namespace layout;

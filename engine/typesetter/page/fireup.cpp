@@ -30,7 +30,9 @@
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/breaks.h"
 #include "engine/typesetter/page/page.h"
-#include "engine/typesetter/page/pending.h"
+#include "engine/output/shipout.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
 
 using namespace layout;

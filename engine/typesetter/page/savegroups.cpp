@@ -18,7 +18,9 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/page/page.h"
-#include "engine/typesetter/page/pending.h"
+#include "engine/output/shipout.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
 
 using namespace layout;

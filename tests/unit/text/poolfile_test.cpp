@@ -102,7 +102,12 @@ TEST_F(PoolFile, CharactersAndDigitsGoThroughTheInputTranslation) {
   EXPECT_EQ(text_of(256), "yy");
 }
 
+// With the sizes the shipped configuration gives (vykdo.cnf): the built-in
+// string vacancies leave too little room for the whole table of texts.
 TEST_F(PoolFile, TheBuildsOwnPoolFileLoads) {
+  poolsize = 200000;
+  stringvacancies = 8000;
+  allocate_string_pool();
   std::ifstream real(std::string(VYK_BUILD_DATA_DIR) + "/" + buildinfo::pool_name, std::ios::binary);
   ASSERT_TRUE(real.good());
   write_pool(std::string(std::istreambuf_iterator<char>(real), {}));
