@@ -29,6 +29,7 @@
 #include "engine/typesetter/page/page.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
+#include "engine/output/shipout.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -267,7 +268,7 @@ void zboxend(integer boxcontext) {
     if (boxcontext > ship_out_flag)
       make_leaders(boxcontext);
     else
-      not_yet_built("zshipout");
+      zshipout(curbox);
   }
 }
 
