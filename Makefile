@@ -42,7 +42,10 @@ demo: build
 	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
 	@echo "== sorvan examples/hello.vyk"
 	cd $(DEMO_DIR) && ../sorvan -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
-	@echo "== done; the transcripts are in $(DEMO_DIR)"
+	@echo "== halvune examples/page.vyk: a page of blocks as DVI, checked by vykdvi"
+	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/page.vyk </dev/null
+	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/page.dvi
+	@echo "== done; the transcripts and page.dvi are in $(DEMO_DIR)"
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -124,6 +124,10 @@ static_assert(extended || toks_par_loc(9) == 13065);
 // reference documentation; only the numbers that code names are listed.
 namespace intpar {
 constexpr int32_t tolerance_first = 0, tolerance_second = 1, line_penalty = 2;
+constexpr int32_t hyphen_penalty = 3, ex_hyphen_penalty = 4, club_penalty = 5;
+constexpr int32_t widow_penalty = 6, display_widow_penalty = 7, broken_penalty = 8;
+constexpr int32_t inter_line_penalty = 13, double_hyphen_demerits = 14;
+constexpr int32_t final_hyphen_demerits = 15, adj_demerits = 16;
 constexpr int32_t mag = 17;
 constexpr int32_t time = 20, day = 21, month = 22, year = 23;
 constexpr int32_t show_box_breadth = 24, show_box_depth = 25;
@@ -249,6 +253,13 @@ namespace layout::mainloop {
 constexpr int32_t looseness = 19;            // integer parameter: lines added to the best paragraph
 constexpr int32_t inter_line_penalties = 0;  // penalty array 0 (extended mode)
 }  // namespace layout::mainloop
+
+// The penalty arrays of the extended mode (entries of penalty_arrays_base).
+namespace layout::penaltyarrays {
+constexpr int32_t inter_line = mainloop::inter_line_penalties, club = 1, widow = 2;
+constexpr int32_t display_widow = 3;
+static_assert(!extended || display_widow + 1 == penalty_arrays, "one name per array");
+}  // namespace layout::penaltyarrays
 
 // ---------------------------------------------------------------------------
 // Sparse registers of the extended mode (sparse.cpp): the kinds

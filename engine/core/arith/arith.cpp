@@ -140,3 +140,20 @@ int32_t zbadness(scaled t, scaled s) {
   if (r < -1290) return -inf_bad;  // only for a negative t, which callers never pass
   return narrow((r * r * r + 0400000) / 01000000);
 }
+
+scaled zroundxnoverd(scaled x, integer n, integer d) {
+  const bool positive = x >= 0;
+  const uint32_t ax = positive ? static_cast<uint32_t>(x) : 0u - static_cast<uint32_t>(x);
+  // In halves of 15 bits, so that no product passes 32 bits for n < 2^16;
+  // 64-bit intermediates keep larger n exact as well.
+  const int64_t t = int64_t{ax % 32768} * n;
+  int64_t u = int64_t{ax / 32768} * n + t / 32768;
+  const int64_t v = (u % d) * 32768 + t % 32768;
+  if (u / d >= 32768)
+    aritherror = true;
+  else
+    u = 32768 * (u / d) + v / d;
+  if (2 * (v % d) >= d) ++u;
+  const scaled r = static_cast<scaled>(u);
+  return positive ? r : -r;
+}

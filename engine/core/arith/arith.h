@@ -27,3 +27,6 @@ inline scaled zmultintegers(integer n, scaled x) { return zmultandadd(n, x, 0, 0
 scaled zxovern(scaled x, integer n);
 scaled zxnoverd(scaled x, integer n, integer d);
 int32_t zbadness(scaled t, scaled s);
+// x * n / d rounded, halves away from zero (n >= 0, d > 0); on overflow
+// aritherror is set and the result is not meaningful.
+scaled zroundxnoverd(scaled x, integer n, integer d);

@@ -432,6 +432,16 @@ constexpr quarterword deltanodetype = 2;
 inline scaled deltaentry(pointer p, int k) { return wordint(p + k); }
 inline void setdeltaentry(pointer p, int k, scaled v) { setwordint(p + k, v); }
 
+// Paragraph shapes: info of word 0 = the number of lines n; line k (1..n)
+// has its indentation in word 2k - 1 and its length in word 2k.
+inline halfword shapelines(pointer p) { return info(p); }
+inline scaled shapeindent(pointer p, halfword k) { return wordint(p + 2 * k - 1); }
+inline scaled shapewidth(pointer p, halfword k) { return wordint(p + 2 * k); }
+// Penalty arrays (extended mode): word 1 = the number of entries n, entry k
+// (1..n) in word 1 + k.
+inline integer penaltyarraylength(pointer p) { return wordint(p + 1); }
+inline integer penaltyarrayentry(pointer p, integer k) { return wordint(p + 1 + k); }
+
 // ---------------------------------------------------------------------------
 // Sparse registers (extended mode): index nodes, leaves, mark classes and
 // save records.

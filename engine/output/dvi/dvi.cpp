@@ -144,7 +144,10 @@ struct dvi_backend {
     const int c = ::character(p);
     if (f != dvif) select_font(f);
     const dvi_glyph g = dviglyph(f, c);
-    if (!g.exists) return;
+    if (!g.exists) {
+      if (quilbenabledp) not_yet_built("substituted characters in DVI output");
+      return;
+    }
     if (c >= 128) dviout(dvicmd::set1);
     dviout(c);
     curh += g.width;

@@ -17,6 +17,7 @@
 #include "engine/core/tables/nest.h"
 #include "engine/output/writes/writes.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/lists/lists.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -24,15 +25,10 @@ using namespace layout;
 namespace {
 
 constexpr integer language_count = 256;  // languages 1..255; anything else is 0
-constexpr integer min_hyph_limit = 1, max_hyph_limit = 63;
 
 void tailappend(pointer p) {
   setlink(tail(), p);
   tail() = p;
-}
-
-quarterword normmin(integer h) {
-  return h <= min_hyph_limit ? min_hyph_limit : h >= max_hyph_limit ? max_hyph_limit : h;
 }
 
 void do_open() {
@@ -85,12 +81,9 @@ void do_language() {
     reportillegalcase();
     return;
   }
-  znewwhatsit(whatsitkind::language, 2);
   scanint();
   setclang(curval > 0 && curval < language_count ? curval : 0);
-  setwhatlang(tail(), clang());
-  setwhatlhm(tail(), normmin(int_par(intpar::left_hyphen_min)));
-  setwhatrhm(tail(), normmin(int_par(intpar::right_hyphen_min)));
+  tailappend(znewlanguage(clang()));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
+#include "engine/typesetter/paragraph/linebreak.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -64,9 +65,6 @@ void open_choice_part() {
   mode() = -listmode::horizontal;
   setspacefactor(1000);
 }
-
-// Line breaking is not built yet: a paragraph with material stops loudly.
-[[noreturn]] void line_break_stub(bool) { not_yet_built("zlinebreak"); }
 
 }  // namespace
 
@@ -236,7 +234,7 @@ void endgraf() {
   if (head() == tail())
     popnest();  // an empty paragraph vanishes
   else
-    line_break_stub(false);
+    zlinebreak(false);
   if constexpr (extended) {
     if (auxptr() != null) {
       zflushlist(auxptr());

@@ -91,6 +91,8 @@ pointer last_of(pointer q) {
 }
 
 // ---------------------------------------------------------------------------
+}  // namespace
+
 // Font expansion. A font has expansion limits only once the PDF font
 // commands give it some; until then every amount is 0, so no line expands.
 scaled font_stretch_amount(integer f, integer c) {
@@ -103,6 +105,8 @@ scaled font_shrink_amount(integer f, integer c) {
   static_cast<void>(c);
   not_yet_built("zcharshrinkamount");
 }
+namespace {
+
 // The expansion ratio in thousandths: x / sum, rounded half away from
 // zero, in 64 bits (no divisor limit), clamped to +-1000.
 integer expansion_ratio(scaled x, scaled sum) {

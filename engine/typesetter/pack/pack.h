@@ -60,5 +60,11 @@ void zscanspec(int32_t c, bool threecodes);
 bool removeendM();
 void insertendM();
 
+// How far character c of font f stretches and shrinks with font
+// expansion (packaging and line breaking count it): 0 for a font without
+// expansion limits.
+scaled font_stretch_amount(integer f, integer c);
+scaled font_shrink_amount(integer f, integer c);
+
 // Every run: nothing collected, badness 0.
 void initialize_pack();

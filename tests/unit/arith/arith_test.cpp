@@ -170,3 +170,22 @@ TEST(ScaledArithmetic, BadnessApproximatesTheCubeOfTheRatio) {
 }
 
 }  // namespace
+
+// Rounded x * n / d: halves go away from zero; a quotient past 2^30 sets
+// the error flag.
+TEST(RoundXnOverD, Cases) {
+  struct Case { scaled x; integer n, d; scaled want; };
+  const Case cases[] = {
+      {3, 1, 2, 2},   {-3, 1, 2, -2},        {5 * 65536, 1000, 1000, 5 * 65536},
+      {5 * 65536, -0, 1000, 0}, {327680, 500, 1000, 163840}, {1, 1, 3, 0},
+      {2, 1, 3, 1},   {-5, 1, 2, -3}, {65536, 999, 1000, 65470},
+  };
+  for (const Case& c : cases) {
+    aritherror = false;
+    EXPECT_EQ(zroundxnoverd(c.x, c.n, c.d), c.want) << c.x << "*" << c.n << "/" << c.d;
+    EXPECT_FALSE(aritherror);
+  }
+  aritherror = false;
+  zroundxnoverd(1 << 30, 4, 1);
+  EXPECT_TRUE(aritherror);
+}

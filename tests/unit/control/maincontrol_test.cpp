@@ -199,8 +199,7 @@ TEST_P(PendingHandler, StopsWithTheInternalErrorNamingIt) {
 
 INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
                          ::testing::Values(pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
-                                           pending_case{"\\setblock1\\vblock{\\flushpara\\hblock{}\\endpara}\n",
-                                                        "zlinebreak"}));
+                                           pending_case{"\\hyphenexceptions{a-b}\n", "newhyphexceptions"}));
 
 // ---------------------------------------------------------------------------
 // Group ends and recovery.

@@ -164,27 +164,17 @@ TEST_F(Words, AHyphenCharacterGetsAnEmptyBreakChoiceInAParagraphOnly) {
   setequiv(layout::cur_font_loc, font_fixture::make_font(d));
   run("\\setblock1=\\hblock{a-a}\\endrun\n");
   EXPECT_EQ(block_items(1), (std::vector<item>{ch('a'), ch('-'), ch('a')}));
-  // In a paragraph the list shows the break choice after the hyphen; the
-  // paragraph cannot end before line breaking exists.
-  EXPECT_EXIT(
-      {
-        logfile = stderr;
-        run("\\logtoterminal=1 \\setblock1=\\vblock{\\flushpara a-a\\inspectlists}\\endrun\n");
-      },
-      ::testing::ExitedWithCode(1), "-\n\\\\breakchoice\n.*not yet built: zlinebreak");
+  // In a paragraph the list shows the break choice after the hyphen.
+  run("\\setblock1=\\vblock{\\flushpara a-a\\inspectlists}\\endrun\n");
+  EXPECT_TRUE(transcript_has("-\n\\breakchoice\n")) << transcript();
 }
 
 TEST_F(Words, AParagraphGetsALanguageNodeWhenTheLanguageChanges) {
   // Language 300 is out of range: language 0, which the paragraph has
   // already, so only the change to 3 gives a node (with the minima).
-  EXPECT_EXIT(
-      {
-        logfile = stderr;
-        run("\\logtoterminal=1 \\minbeforehyphen=2 \\minafterhyphen=99 \\setblock1=\\vblock{\\flushpara "
-            "\\hyphenlanguage=300 a\\hyphenlanguage=3 a\\inspectlists}\\endrun\n");
-      },
-      ::testing::ExitedWithCode(1),
-      "\\\\switchlanguage3 \\(hyphen minimum 2,63\\)\n.*not yet built: zlinebreak");
+  run("\\minbeforehyphen=2 \\minafterhyphen=99 \\setblock1=\\vblock{\\flushpara "
+      "\\hyphenlanguage=300 a\\hyphenlanguage=3 a\\inspectlists}\\endrun\n");
+  EXPECT_TRUE(transcript_has("\\switchlanguage3 (hyphen minimum 2,63)\n")) << transcript();
 }
 
 TEST_F(Words, ALoopingLigatureProgramIsReportedAndTheRunGoesOn) {

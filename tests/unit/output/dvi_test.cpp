@@ -17,6 +17,7 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "fixtures/main_fixture.h"
 #include "frame/options.h"
 #include "tools/vykdvi/dvifile.h"
@@ -47,11 +48,13 @@ class Dvi : public ::testing::Test {
     initialize_dvi();
     initialize_writes();
     saved_comment = outputcomment;
+    saved_fontmax = fontmax;
     static char fixed[] = "test";
     outputcomment = fixed;
   }
   void TearDown() override {
     outputcomment = saved_comment;
+    fontmax = saved_fontmax;
     fs::current_path(old);
     fs::remove_all(dir);
     Ozramode = 0;
@@ -71,8 +74,9 @@ class Dvi : public ::testing::Test {
     const bool ok = vykdvi::check(bytes, cmds, &error, &n);
     if (checked) *checked = ok ? "ok" : error;
     EXPECT_TRUE(ok) << error;
-    const vykdvi::width_lookup none = [](const vykdvi::font_def&, int) { return std::nullopt; };
-    if (!vykdvi::dump(cmds, none, &out, &error)) return "dump: " + error;
+    // Every character of the fonts made here is 5pt wide.
+    const vykdvi::width_lookup fivept = [](const vykdvi::font_def&, int) { return 327680; };
+    if (!vykdvi::dump(cmds, fivept, &out, &error)) return "dump: " + error;
     return out;
   }
   // The lines of the dump from the first bop to its eop, without them.
@@ -91,6 +95,7 @@ class Dvi : public ::testing::Test {
 
   fs::path dir, old;
   char* saved_comment = nullptr;
+  int32_t saved_fontmax = 0;
 };
 
 pointer hbox(scaled w, scaled h, scaled d, std::initializer_list<pointer> items) {
@@ -255,6 +260,137 @@ TEST_F(Dvi, TwoStretchesOfOneAndAHalfSpRoundOnceInTheExtendedMode) {
     EXPECT_EQ(at, c.rule_at) << "mode " << c.mode;
     TearDown();
   }
+}
+
+// A write of the text "w" to stream s.
+pointer write_node(halfword s) {
+  const pointer p = zgetnode(2);
+  settype(p, nodetype::whatsit);
+  setsubtype(p, whatsitkind::write);
+  setwhatstream(p, s);
+  const pointer r = getavail();
+  settokenrefcount(r, null);
+  const pointer t = getavail();
+  setinfo(t, tok::letter_token + 'w');
+  setlink(t, null);
+  setlink(r, t);
+  setwritetokens(p, r);
+  return p;
+}
+
+TEST_F(Dvi, WritesInsideLeadersDoNothingHoweverOftenTheyRepeat) {
+  const pointer copy = hbox(10, 10, 0, {write_node(16), rule(10)});
+  std::string dump;
+  const std::string shown = pool_fixture::printed_to_pool([&] {
+    dump = ship({hbox(100, 10, 0, {glue(100, 0, gluesub::aligned_leaders, copy), write_node(16)})});
+  });
+  // The page marker, then the one write outside the leaders.
+  EXPECT_EQ(shown.substr(0, 3), "[0w") << shown;
+  EXPECT_EQ(shown.find('w', 3), shown.find("written")) << shown;
+  EXPECT_NE(dump.find(" set_rule 10 10\n"), std::string::npos) << dump;
+}
+
+// Fonts 1..n, each with the one character A, 5pt wide, at 10pt, named fK.
+void make_fonts(int32_t n) {
+  fontmax = n;
+  allocfontarrays();
+  allocfontused();
+  allocfontinfo(16);
+  makenullfont();
+  const integer info = 8, widths = 9;
+  fontinfo[info] = fontinfoword::of_bytes(1, 0, 0, 0);
+  fontinfo[widths].setsc(0);
+  fontinfo[widths + 1].setsc(327680);
+  for (int32_t f = 1; f <= n; ++f) {
+    fontbc[f] = fontec[f] = 'A';
+    charbase[f] = info - 'A';
+    widthbase[f] = widths;
+    fontsize[f] = fontdsize[f] = 655360;
+    fontcheck[f] = fontinfoword::of_bytes(0, 0, 0, f % 256);
+    fontname[f] = static_cast<uint16_t>(make_str("f" + std::to_string(f)));
+    fontarea[f] = static_cast<uint16_t>(make_str(""));
+  }
+  fontptr = n;
+}
+
+TEST_F(Dvi, FontsPast64AndPast256AreSelectedAndDefinedWithLongerCommands) {
+  make_fonts(257);
+  std::vector<pointer> chars;
+  const pointer b = hbox(0, 10, 0, {});
+  pointer last = null;
+  for (int32_t f : {1, 64, 65, 256, 257, 1}) {
+    const pointer c = znewcharnode(f, 'A');
+    if (last == null) setlistptr(b, c); else setlink(last, c);
+    last = c;
+  }
+  for (pointer p : {b}) zshipout(p);
+  finishdvifile();
+  std::ifstream in(dir / "page.dvi", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<vykdvi::command> cmds;
+  std::string error, out;
+  ASSERT_TRUE(vykdvi::parse(bytes, &cmds, &error)) << error;
+  int64_t n = 0;
+  EXPECT_TRUE(vykdvi::check(bytes, cmds, &error, &n)) << error;
+  const vykdvi::width_lookup fivept = [](const vykdvi::font_def&, int) { return 327680; };
+  ASSERT_TRUE(vykdvi::dump(cmds, fivept, &out, &error)) << error;
+  std::istringstream lines(page_body(out));
+  std::string line, fonts;
+  while (std::getline(lines, line)) {
+    const std::string name = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+    if (name.rfind("fnt", 0) == 0) fonts += name.substr(0, name.find(' ', name.find(' ') + 1)) + "\n";
+  }
+  EXPECT_EQ(fonts,
+            "fnt_def1 0\nfnt_num 0\n"
+            "fnt_def1 63\nfnt_num 63\n"
+            "fnt_def1 64\nfnt1 64\n"
+            "fnt_def1 255\nfnt1 255\n"
+            "fnt_def2 256\nfnt2 256\n"
+            "fnt_num 0\n")
+      << out;
+  // Characters of 5pt each, and the font definitions again in the postamble.
+  EXPECT_NE(out.find("1638400 10 fnt_num 0\n1638400 10 set_char 65\n"), std::string::npos) << out;
+  // The postamble repeats them from the highest number down.
+  EXPECT_NE(out.find("0 0 fnt_def2 256 1 655360 655360 \"\" \"f257\"\n0 0 fnt_def1 255 0 655360 655360"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("fnt_def1 0 1 655360 655360 \"\" \"f1\"\n0 0 post_post"), std::string::npos) << out;
+}
+
+TEST_F(Dvi, AFontAreaLongerThanALengthByteIsLeftOut) {
+  make_fonts(1);
+  fontarea[1] = static_cast<uint16_t>(make_str(std::string(300, 'd') + "/"));
+  const std::string dump = ship({hbox(0, 10, 0, {znewcharnode(1, 'A')})});
+  EXPECT_NE(dump.find(" fnt_def1 0 1 655360 655360 \"\" \"f1\"\n"), std::string::npos) << dump;
+}
+
+TEST_F(Dvi, APdfOnlyItemIsLeftOutWithAWarning) {
+  const pointer lit = zgetnode(2);
+  settype(lit, nodetype::whatsit);
+  setsubtype(lit, whatsitkind::literal);
+  setliteralmode(lit, 0);
+  const pointer r = getavail();
+  settokenrefcount(r, null);
+  setlink(r, null);
+  setliteraldata(lit, r);
+  std::string dump;
+  const std::string shown = pool_fixture::printed_to_pool([&] {
+    dump = ship({hbox(10, 10, 0, {lit, rule(10)})});
+  });
+  EXPECT_NE(shown.find("Output warning: this PDF item cannot go into a DVI page and has been left "
+                       "out: \\pdfcode"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(dump.find(" set_rule 10 10\n"), std::string::npos) << dump;
+}
+
+TEST_F(Dvi, TheOutputFormatCannotChangeOnceTheFileIsOpen) {
+  zshipout(hbox(10, 10, 0, {rule(10)}));
+  EXPECT_TRUE(outputformatfixed);
+  EXPECT_EQ(fixedoutput, 0);
+  set_int_par(layout::intpar::pdf_output, 1);
+  EXPECT_EXIT(zshipout(hbox(10, 10, 0, {rule(10)})), ::testing::ExitedWithCode(1), "");
+  set_int_par(layout::intpar::pdf_output, 0);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Typesetting speed: a generated document of justified paragraphs (fixed
+# seed, bench/typeset_gen.py) broken into lines and written as DVI pages,
+# with the grid font and with NimbusRoman-Regular, in both programs; pages
+# and characters per second. Then two stress cases that must each finish
+# within a second: one paragraph of 20,000 words with a wide tolerance,
+# and one horizontal block of 20,000 words. Last, the memory high-water
+# mark of a 15-page run against the full run (it must be the same).
+# Usage: bench/typeset.sh [BUILD_DIR] [PAGES]   (defaults: build, 1500)
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+pages=${2:-1500}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Runs PROG on DOC.vyk in the work folder; prints the seconds it took.
+run_doc() {
+  start=$(date +%s.%N)
+  if ! (cd "$work" && LC_ALL=C "$build/$1" -ini -interaction=batchmode "$2.vyk" >/dev/null 2>&1); then
+    echo "$1: the run of $2 failed; the end of its transcript:" >&2
+    tail -20 "$work/$2.log" >&2
+    exit 1
+  fi
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+
+# The largest memory in use that the statistics report.
+high_water() {
+  grep -o '[0-9]* words of memory out of' "$work/$1.log" | head -1 | cut -d' ' -f1
+}
+
+for font in grid NimbusRoman-Regular; do
+  python3 "$here/typeset_gen.py" "$pages" "$font" | sed 's/^\\endrun/\\logmemory=1 \\endrun/' > "$work/doc.vyk"
+  python3 "$here/typeset_gen.py" 15 "$font" | sed 's/^\\endrun/\\logmemory=1 \\endrun/' > "$work/short.vyk"
+  python3 "$here/typeset_gen.py" --long-paragraph 20000 "$font" > "$work/para.vyk"
+  python3 "$here/typeset_gen.py" --long-box 20000 "$font" > "$work/hbox.vyk"
+  chars=$(grep -v '^\\' "$work/doc.vyk" | tr -d ' \n{}' | wc -c)
+  for prog in halvune sorvan; do
+    [ -x "$build/$prog" ] || { echo "$prog: not built in $build" >&2; continue; }
+    t=$(run_doc "$prog" doc)
+    awk -v p="$prog" -v f="$font" -v n="$pages" -v c="$chars" -v t="$t" \
+      'BEGIN { printf "%s, %s: %d pages in %.3f s: %.0f pages/s, %.0f characters/s\n", p, f, n, t, n / t, c / t }'
+    for stress in para hbox; do
+      t=$(run_doc "$prog" $stress)
+      awk -v p="$prog" -v f="$font" -v s="$stress" -v t="$t" \
+        'BEGIN { printf "%s, %s: %s stress case in %.3f s%s\n", p, f, s, t, t < 1 ? "" : " (TOO SLOW)" }'
+    done
+    full=$(high_water doc)
+    run_doc "$prog" short >/dev/null
+    short=$(high_water short)
+    echo "$prog, $font: memory high-water mark $short words at 15 pages, $full at $pages pages"
+  done
+done
