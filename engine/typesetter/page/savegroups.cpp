@@ -30,6 +30,9 @@ namespace {
 // Saved values below the boundary of a box group (the extended mode puts
 // the group's start line right below the boundary).
 constexpr int32_t saved_context = -4, saved_size_code = -3, saved_size = -2;
+// An insertion group keeps its class and the before-material flag; a
+// break choice or style choice the number of parts read.
+constexpr int32_t saved_class = -3, saved_parts = -2;
 // The make-box modifiers of the vertical box kinds, and of the box command.
 constexpr halfword vblocktop_code = 4, vblock_code = 5, hblock_code = 106;
 constexpr halfword leader_base = 100;  // the first leaders modifier of command 31
@@ -39,6 +42,7 @@ void show_size() {
   if (saved(saved_size) == 0) return;
   zprintchar(' ');
   zprint(saved(saved_size_code) == packmode::exactly ? txt::kw_to : txt::kw_spread);
+  zprintchar(' ');
   zprintscaled(saved(saved_size));
   zprint(txt::kw_pt);
 }
@@ -50,6 +54,7 @@ void show_context(int32_t outer_mode) {
   if (i < box_flag) {
     const quarterword j = std::abs(outer_mode) == listmode::vertical ? cmd::hmove : cmd::vmove;
     zprintcmdchr(j, i > 0 ? 0 : 1);
+    zprintchar(' ');
     zprintscaled(std::abs(i));
     zprint(txt::kw_pt);
   } else if (i < ship_out_flag) {
@@ -141,14 +146,14 @@ void showsavegroups() {
       case groupcode::math_choice:
         zprintesc(curgroup == groupcode::disc ? txt::prim_breakchoice : txt::prim_stylechoice);
         for (int32_t i = 1; i <= 3; ++i)
-          if (i <= saved(-2)) zprint(txt::pg_groups_part);
+          if (i <= saved(saved_parts)) zprint(txt::pg_groups_part);
         break;
       case groupcode::insert:
-        if (saved(-2) == 255) {
+        if (saved(saved_class) == 255) {
           zprintesc(txt::prim_vattach);
         } else {
           zprintesc(txt::prim_insertion);
-          zprintint(saved(-2));
+          zprintint(saved(saved_class));
         }
         break;
       case groupcode::center_on_axis:
