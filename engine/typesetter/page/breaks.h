@@ -1,11 +1,12 @@
 // What the page builder and the block splitter share: the cost values of a
-// break, the legal-break test after glue, and the repair of glue that
-// shrinks infinitely.
+// break, the legal-break test after glue, the repair of glue that shrinks
+// infinitely, and the tail of the contribution list.
 #pragma once
 
 #include "engine/core/arith/arith.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
+#include "engine/core/tables/nest.h"
 
 constexpr integer awful_bad = 07777777777;  // a break that cannot be taken
 constexpr integer inf_penalty = 10000;      // a penalty that forbids the break
@@ -24,4 +25,12 @@ inline pointer finite_shrink_copy(pointer p) {
   zdeleteglueref(g);
   setglueptr(p, r);
   return r;
+}
+
+// The tail of the contribution list is the outermost nest level's tail.
+inline void set_contrib_tail(pointer p) {
+  if (nestptr == 0)
+    tail() = p;
+  else
+    nest[0].tailfield = p;
 }

@@ -53,14 +53,6 @@ scaled insertion_charge(scaled h, integer c) {
 
 namespace {
 
-// The tail of the contribution list: the outermost level's tail field.
-void set_contrib_tail(pointer p) {
-  if (nestptr == 0)
-    tail() = p;
-  else
-    nest[0].tailfield = p;
-}
-
 // " plus 3.0pt", " plus 1.0fill": stretch of order k when it is not zero.
 void print_stretch(int32_t k) {
   const scaled s = pagesofar[pagesum::stretch + k];

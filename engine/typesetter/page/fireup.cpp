@@ -41,13 +41,6 @@ namespace {
 
 constexpr int32_t page_block = 255;
 
-void set_contrib_tail(pointer p) {
-  if (nestptr == 0)
-    tail() = p;
-  else
-    nest[0].tailfield = p;
-}
-
 // Marker token list m gets one more holder in slot k, replacing what was there.
 void hold_mark(pointer& slot, pointer m) {
   if (slot != null) zdeletetokenref(slot);
