@@ -11,6 +11,8 @@
 #include "engine/core/memory/nodes.h"
 #include "engine/typesetter/page/breaks.h"
 #include "engine/typesetter/page/page.h"
+#include "engine/core/tables/save.h"
+#include "engine/core/expansion/expand.h"
 #include "fixtures/main_fixture.h"
 
 namespace {
@@ -345,6 +347,16 @@ TEST_F(PageBuilder, TheBestBreakOfAListAndItsHeightWithDepth) {
   zflushnodelist(list);
 }
 
+TEST_F(PageBuilder, InfiniteShrinkInASplitListIsMadeFinite) {
+  const pointer g = gap(pt, 0, glueorders::normal, 2 * pt, glueorders::fill);
+  const pointer list = chain({block(10 * pt), g, block(10 * pt)});
+  EXPECT_EQ(zvertbreak(list, 15 * pt, max_dimen), g);
+  EXPECT_EQ(shrinkorder(glueptr(g)), glueorders::normal);
+  EXPECT_EQ(shrink(glueptr(g)), 2 * pt);
+  EXPECT_EQ(errorcount, 1);
+  zflushnodelist(list);
+}
+
 TEST_F(PageBuilder, PruningDropsGapsAndCostsAboveTheFirstBlock) {
   for (bool keep : {false, true}) {
     const pointer k = znewkern(pt), q = znewpenalty(5), m = zgetnode(words::mark);
@@ -374,6 +386,79 @@ TEST_F(PageBuilder, PruningDropsGapsAndCostsAboveTheFirstBlock) {
     zflushnodelist(g);
     flushdiscards();
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace layout;
+
+// ---------------------------------------------------------------------------
+// Firing a page into the document's page routine.
+
+class FireUp : public PageBuilder {
+ protected:
+  void SetUp() override {
+    PageBuilder::SetUp();
+    using scanner_fixture::chr_tok;
+    setequiv(toks_par_loc(tokpar::output_routine),
+             scanner_fixture::shared_list({chr_tok('{', cmd::begin_group), chr_tok('}', cmd::end_group)}));
+  }
+  pointer mark(pointer text) {
+    const pointer m = zgetnode(words::mark);
+    settype(m, nodetype::mark);
+    setmarkclass(m, 0);
+    setmarkptr(m, text);
+    return m;
+  }
+};
+
+TEST_F(FireUp, AForcedBreakFillsBlock255AndStartsThePageRoutine) {
+  const pointer a = scanner_fixture::shared_list({scanner_fixture::chr_tok('a', cmd::letter)});
+  const pointer b = scanner_fixture::shared_list({scanner_fixture::chr_tok('b', cmd::letter)});
+  const pointer q = znewpenalty(-10005);
+  const pointer after = block(4 * pt);
+  contribute({block(10 * pt), mark(a), block(10 * pt), mark(b), q, after});
+  buildpage();
+  EXPECT_TRUE(outputactive);
+  EXPECT_EQ(deadcycles, 1);
+  EXPECT_EQ(mode(), -listmode::vertical);
+  EXPECT_EQ(curgroup, groupcode::output);
+  EXPECT_EQ(int_par(intpar::output_penalty), -10005);
+  // The page: block 255 at the goal; the rest, from the break on, waits.
+  ASSERT_NE(box(255), null);
+  EXPECT_EQ(height(box(255)), 100 * pt);
+  EXPECT_EQ(link(nest[0].headfield), q);
+  EXPECT_EQ(penalty(q), inf_penalty);
+  EXPECT_EQ(link(q), after);
+  EXPECT_EQ(nest[0].tailfield, after);
+  EXPECT_EQ(link(pagehead()), null);
+  EXPECT_EQ(pagecontents, pagefill::empty);
+  EXPECT_EQ(lastnodetype, -1);
+  EXPECT_EQ(curmark[markcode::top], null);
+  EXPECT_EQ(curmark[markcode::first], a);
+  EXPECT_EQ(curmark[markcode::bot], b);
+  // While the routine runs, nothing moves to the page.
+  buildpage();
+  EXPECT_EQ(link(pagehead()), null);
+}
+
+TEST_F(FireUp, HeldInsertionsStayInThePagesMaterial) {
+  set_int_par(intpar::holding_inserts, 1);
+  seteqtbint(count_base + 5, 1000);
+  seteqtbint(scaled_base + 5, max_dimen);
+  setequiv(skip_base + 5, staticmem::zeroglue);
+  addglueref(staticmem::zeroglue);
+  const pointer p = insertion(5, 6 * pt, block(6 * pt));
+  contribute({block(10 * pt), p, znewpenalty(eject_penalty), block(pt)});
+  buildpage();
+  ASSERT_TRUE(outputactive);
+  EXPECT_EQ(box(5), null);  // no insertion block is touched
+  bool found = false;
+  for (pointer r = listptr(box(255)); r != null; r = link(r)) found = found || r == p;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(link(pageinshead()), pageinshead());  // the records are gone
 }
 
 }  // namespace
