@@ -17,6 +17,7 @@
 #include "engine/core/text/terminal.h"
 #include "engine/output/dvi/dvi.h"
 #include "engine/typesetter/page/page.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -130,6 +131,52 @@ scaled zdoglue(pointer b, pointer p) {
   const scaled r = zround(x);
   if (extendedmode() && type(p) == nodetype::kern) setwidth(p, width(p) + r);
   return r;
+}
+
+namespace {
+void composite_diagnostic(int32_t f, int c, const composite* parts, int end) {
+  begindiagnostic();
+  zprintnl(parts == nullptr ? txt::fnt_missing_char : txt::out_composite);
+  if (parts == nullptr) zprint(txt::fnt_no_substitute);
+  zprint(c);
+  if (parts != nullptr) {
+    zprint(txt::out_composite_of);
+    zprint(parts->accent);
+    zprint(txt::out_composite_over);
+    zprint(parts->base);
+  }
+  zprint(txt::fnt_in_font);
+  zprint(fontname[f]);
+  zprintchar(end);
+  zenddiagnostic(false);
+}
+}  // namespace
+
+composite plancomposite(int32_t f, int c) {
+  composite k{};
+  const integer s = c >= int_par(intpar::subst_low) && c <= int_par(intpar::subst_high) ? substcode(c) : 0;
+  if (s <= 0) {
+    composite_diagnostic(f, c, nullptr, '!');
+    return k;
+  }
+  k.base = s % 256;
+  k.accent = s / 256;
+  if (!fontcharexists(f, k.base) || !fontcharexists(f, k.accent)) {
+    composite_diagnostic(f, c, &k, '!');
+    return k;
+  }
+  if (int_par(intpar::tracing_lost_chars) > 99) composite_diagnostic(f, c, &k, '.');
+  const fontinfoword b = rawcharinfo(f, k.base), a = rawcharinfo(f, k.accent);
+  const scaled xh = xheight(f);
+  const double sl = slant(f) / 65536.0;
+  k.basewidth = charwidth(f, b);
+  k.accentwidth = charwidth(f, a);
+  const scaled bh = charheight(f, heightdepth(b)), ah = charheight(f, heightdepth(a));
+  k.delta = zround(0.5 * (k.basewidth - k.accentwidth) + bh * sl - xh * sl);
+  k.raised = bh != xh && ah > 0;
+  k.raise = bh - xh;
+  k.ok = true;
+  return k;
 }
 
 void shipout_announce(pointer p, bool page) {

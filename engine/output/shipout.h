@@ -48,6 +48,21 @@ void fixoutputformat();
 // stay glue. The amount is clamped to +-1000000000 sp before rounding.
 scaled zdoglue(pointer b, pointer p);
 
+// A character its font lacks, shown (with character substitution on) as an
+// accent over a base character: the plan every back end follows. The
+// accent goes delta to the right of the base's start, raised by raise when
+// raised is set; the base comes after it and the position moves on by the
+// base's width.
+struct composite {
+  bool ok;  // false: nothing is written and the position stays
+  int base, accent;
+  scaled basewidth, accentwidth, delta, raise;
+  bool raised;
+};
+// The plan for character c of font f, with its diagnostics (the parts when
+// lost-character tracing is above 99; a missing part or no substitution).
+composite plancomposite(int32_t f, int c);
+
 // ---- the pieces every back end's page ship-out runs ----
 // Steps before the page: the "shipping" trace line (output tracing), the
 // page marker "[" with the counts (for a page), and the box display.

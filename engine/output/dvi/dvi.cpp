@@ -144,13 +144,38 @@ struct dvi_backend {
     const int c = ::character(p);
     if (f != dvif) select_font(f);
     const dvi_glyph g = dviglyph(f, c);
-    if (!g.exists) {
-      if (quilbenabledp) not_yet_built("substituted characters in DVI output");
-      return;
+    if (g.exists) [[likely]] {
+      glyph(c);
+      curh += g.width;
+    } else if (quilbenabledp) {
+      composite_out(f, c);
     }
+  }
+  static void glyph(int c) {
     if (c >= 128) dviout(dvicmd::set1);
     dviout(c);
-    curh += g.width;
+  }
+  // The accent over the base, each set where the plan puts it; the run of
+  // characters goes on after the base.
+  static void composite_out(int32_t f, int c) {
+    const composite k = plancomposite(f, c);
+    if (!k.ok) return;
+    const scaled baseline = curv;
+    dvih = curh;
+    curh += k.delta;
+    ::sync_h();
+    if (k.raised) curv = baseline - k.raise;
+    ::sync_v();
+    glyph(k.accent);
+    curv = baseline;
+    curh += k.accentwidth;
+    dvih = curh;
+    curh -= k.accentwidth + k.delta;
+    ::sync_h();
+    ::sync_v();
+    glyph(k.base);
+    curh += k.basewidth;
+    dvih = curh;
   }
   static void characters_done() { dvih = curh; }
   static void set_rule(scaled ht, scaled wd) {

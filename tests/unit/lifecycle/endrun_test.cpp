@@ -272,7 +272,7 @@ TEST_F(EndRun, TheEditorStartsOnlyWhenSomeoneAskedAndCanAnswer) {
   editnamestart = 5;
   interaction = mode_interaction::batch;
   closefilesandterminate();
-  EXPECT_NE(calls.back(), "edit");
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {

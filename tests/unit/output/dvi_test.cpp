@@ -357,6 +357,57 @@ TEST_F(Dvi, FontsPast64AndPast256AreSelectedAndDefinedWithLongerCommands) {
   EXPECT_NE(out.find("fnt_def1 0 1 655360 655360 \"\" \"f1\"\n0 0 post_post"), std::string::npos) << out;
 }
 
+// Bytes written out by hand from the format's rules.
+struct hand {
+  std::vector<uint8_t> b;
+  hand& op(int v) {
+    b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  hand& n(int64_t v, int k) {
+    for (int i = k - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  hand& text(const std::string& t) {
+    for (char c : t) op(static_cast<unsigned char>(c));
+    return *this;
+  }
+  hand& fontdef() { return op(243).op(0).n(1, 4).n(655360, 4).n(655360, 4).op(0).op(2).text("f1"); }
+};
+
+TEST_F(Dvi, AOnePageFileIsTheOneWorkedOutByHand) {
+  make_fonts(1);
+  const scaled pt5 = 327680;
+  const pointer page = hbox(4 * pt5 + 65536, 10, 0,
+                            {znewcharnode(1, 'A'), znewcharnode(1, 'A'), glue(pt5),
+                             znewcharnode(1, 'A'), glue(pt5), znewcharnode(1, 'A'), rule(65536),
+                             special(5)});
+  set_int_par(layout::intpar::mag, 1000);
+  ship({page});
+  std::ifstream in(dir / "page.dvi", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  hand h;
+  h.op(247).op(2).n(25400000, 4).n(473628672, 4).n(1000, 4).op(4).text("test");
+  const int64_t bop = static_cast<int64_t>(h.b.size());
+  h.op(139);
+  for (int k = 0; k < 10; ++k) h.n(0, 4);
+  h.n(-1, 4);
+  h.op(157).op(10);                  // down1 10: to the baseline
+  h.fontdef().op(171).op('A').op('A');
+  h.op(150).n(pt5, 3).op('A');       // w3: the first gap, patched when the second came
+  h.op(147).op('A');                 // w0
+  h.op(132).n(10, 4).n(65536, 4);    // set_rule: the box's height, 1pt wide
+  h.op(239).op(5).text("xxxxx");     // xxx1
+  h.op(140);
+  const int64_t post = static_cast<int64_t>(h.b.size());
+  h.op(248).n(bop, 4).n(25400000, 4).n(473628672, 4).n(1000, 4).n(10, 4).n(4 * pt5 + 65536, 4);
+  h.n(0, 2).n(1, 2).fontdef();
+  h.op(249).n(post, 4).op(2);
+  for (int k = 0; k < 4; ++k) h.op(223);
+  while (h.b.size() % 4 != 0) h.op(223);
+  EXPECT_EQ(bytes, h.b);
+}
+
 TEST_F(Dvi, AFontAreaLongerThanALengthByteIsLeftOut) {
   make_fonts(1);
   fontarea[1] = static_cast<uint16_t>(make_str(std::string(300, 'd') + "/"));
