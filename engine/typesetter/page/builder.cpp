@@ -488,6 +488,12 @@ void clear_page_state() {
 void initialize_page() {
   lastglue = no_last_glue;
   clear_page_state();
+  for (scaled& v : pagesofar) v = 0;
+  leastpagecost = 0;
+  bestpagebreak = null;
+  bestsize = 0;
+  bestheightplusdepth = 0;
+  deadcycles = 0;
   insertpenalties = 0;
   outputactive = false;
   for (pointer& d : discptr) d = null;
