@@ -44,6 +44,8 @@ demo: build
 	cd $(DEMO_DIR) && ../sorvan -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
 	@echo "== done; the transcripts are in $(DEMO_DIR)"
 
+# CI: warnings are errors in both builds.
+test: CMAKE_FLAGS += -DVYK_WERROR=ON
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory test-asan
@@ -52,7 +54,7 @@ test: build
 # behaviour sanitizers) in their own folder, as a debug build: the
 # invariant checks and the node-kind checks are on.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON -DVYK_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
