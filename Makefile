@@ -6,16 +6,19 @@
 #   make test                  set up, build, run every test suite, then again
 #                              under the address and undefined-behaviour sanitizers
 #   make install PREFIX=DIR    programs in DIR/bin, data in DIR/share/vyk
+#   make fuzz                  the fuzz targets (clang, sanitizers) and their smoke
+#                              runs; long runs: docs/fuzzing.md
 #   make clean                 remove the build folders
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 PREFIX ?= /usr/local
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 DEMO_DIR := $(BUILD)/demo
 
-.PHONY: all setup build demo test test-asan install clean
+.PHONY: all setup build demo test test-asan fuzz install clean
 
 all: build
 
@@ -42,7 +45,10 @@ demo: build
 	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
 	@echo "== sorvan examples/hello.vyk"
 	cd $(DEMO_DIR) && ../sorvan -interaction=nonstopmode $(CURDIR)/examples/hello.vyk </dev/null
-	@echo "== done; the transcripts are in $(DEMO_DIR)"
+	@echo "== halvune examples/page.vyk: a page of blocks as DVI, checked by vykdvi"
+	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/page.vyk </dev/null
+	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/page.dvi
+	@echo "== done; the transcripts and page.dvi are in $(DEMO_DIR)"
 
 # CI: warnings are errors in both builds.
 test: CMAKE_FLAGS += -DVYK_WERROR=ON
@@ -58,6 +64,13 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
+# The libFuzzer targets, built with clang and the sanitizers, and a smoke
+# run of each from the committed corpus.
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DVYK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) -R "fuzz\.smoke" -j $(JOBS) --output-on-failure
+
 # The install prefix is compiled into the programs (their default search
 # path), so the build is configured with it before installing.
 install: setup
@@ -69,4 +82,4 @@ install: setup
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

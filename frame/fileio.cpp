@@ -116,7 +116,7 @@ void set_nameoffile(const char* s) {
 bool open_input(FILE** f, int filefmt, const char* fopen_mode) {
   *f = nullptr;
   if (filefmt < 0) {
-    *f = std::fopen(current_name(), fopen_mode);
+    *f = vykp_fopen(current_name(), fopen_mode);
     return *f != nullptr;
   }
   const bool must_exist = !(filefmt == vykp_vyk_format && vykinputtype == 0) && filefmt != vykp_vf_format;
@@ -133,11 +133,11 @@ bool open_input(FILE** f, int filefmt, const char* fopen_mode) {
 }
 
 bool open_output(FILE** f, const char* fopen_mode) {
-  *f = std::fopen(current_name(), fopen_mode);
+  *f = vykp_fopen(current_name(), fopen_mode);
   if (*f) return true;
   if (char* dir = nonempty_var("VYKDOOUTPUT")) {
     char* joined = concat3(dir, "/", current_name());
-    *f = std::fopen(joined, fopen_mode);
+    *f = vykp_fopen(joined, fopen_mode);
     if (*f) set_nameoffile(joined);
     std::free(joined);
     std::free(dir);

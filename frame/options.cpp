@@ -310,7 +310,7 @@ void read_first_line_directives() {
   if (arg[0] == '&' || arg[0] == '\\') return;
   char* found = vykp_find_file(arg, vykp_vyk_format, false);
   if (!found) return;
-  FILE* f = std::fopen(found, "r");
+  FILE* f = vykp_fopen(found, "r");
   std::free(found);
   if (!f) return;
   char* line = read_line(f);

@@ -25,7 +25,7 @@ namespace {
 
 // Appends the words of the file to out; false (errno set) when it cannot be read.
 bool append_words(const char* name, std::vector<char*>& out) {
-  FILE* f = std::fopen(name, "rb");
+  FILE* f = vykp_fopen(name, "rb");
   if (!f) return false;
   std::string word;
   int c;

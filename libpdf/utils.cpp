@@ -27,15 +27,6 @@ namespace {
 constexpr int32_t name_buffer_size = 1024;
 char name_buffer[name_buffer_size];
 
-std::string format_text(const char* fmt, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, fmt, args);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-  va_end(again);
-  return text;
-}
 
 void print_text(const std::string& text) {
   for (const char c : text) zprintchar(static_cast<unsigned char>(c));
@@ -56,6 +47,16 @@ void message_head(const char* kind) {
 }
 
 }  // namespace
+
+std::string format_text(const char* fmt, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, args);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  return text;
+}
 
 void vyk_printf(const char* fmt, ...) {
   va_list args;

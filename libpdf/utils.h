@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/memory/memword.h"
 
@@ -34,6 +36,9 @@ strnumber makevykstring(const char* s);
 char* makecstring(integer n);
 // 1 when string n holds exactly the bytes of s, else 0 (0 for n = 0 or s null).
 int str_eq_cstr(strnumber n, const char* s);
+
+// The text of a printf-style format, of any length.
+std::string format_text(const char* fmt, va_list args);
 
 // Standard calls that end the run through sorvan_fail on failure.
 size_t xfwrite(const void* data, size_t size, size_t count, FILE* f);

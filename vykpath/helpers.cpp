@@ -133,9 +133,19 @@ char* read_line(FILE* f) {
   return line;
 }
 
+FILE* vykp_fopen(const char* name, const char* mode) {
+  char m[16];
+  const size_t n = std::strlen(mode);
+  if (n + 2 > sizeof m) return std::fopen(name, mode);
+  std::memcpy(m, mode, n);
+  m[n] = 'e';  // O_CLOEXEC
+  m[n + 1] = '\0';
+  return std::fopen(name, m);
+}
+
 FILE* xfopen(const char* name, const char* mode) {
   if (!name) vykp_fatal("could not open a file without a name");
-  FILE* f = std::fopen(name, mode);
+  FILE* f = vykp_fopen(name, mode);
   const int err = errno;
   vykpath_internal::debug(vykp_debug_fopen, "fopen(%s, %s) => %s", name, mode, f ? "open" : "failed");
   if (!f) vykp_fatal("could not open %s: %s", name, std::strerror(err));

@@ -15,6 +15,7 @@ struct format_info {
   const char* kind;
   std::vector<const char*> variables;
   std::vector<std::string> suffixes;
+  bool regular_only = false;  // only regular files qualify (no FIFO or device may block a run)
 };
 
 // The entry for a format code or a kind name (case ignored), or null.

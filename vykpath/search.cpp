@@ -38,17 +38,17 @@ namespace {
 
 // Suffix lists of the kinds; format files take theirs from the program.
 const std::vector<format_info> kinds = {
-    {vykp_pk_format, "pk", {"VYKPKFONTS", "VYKFONTS"}, {}},
-    {vykp_tfm_format, "tfm", {"VYKTFMFONTS", "VYKFONTS"}, {".tfm"}},
+    {vykp_pk_format, "pk", {"VYKPKFONTS", "VYKFONTS"}, {}, true},
+    {vykp_tfm_format, "tfm", {"VYKTFMFONTS", "VYKFONTS"}, {".tfm"}, true},
     {vykp_fmt_format, "fmt", {"VYKFORMATS"}, {}},
     {vykp_vyk_format, "vyk", {"VYKINPUTS"}, {".vyk"}},
     {vykp_pool_format, "pool", {"VYKPOOL"}, {}},
-    {vykp_ps_header_format, "map", {"VYKHEADERS"}, {}},
-    {vykp_type1_format, "type1", {"VYKT1FONTS", "VYKFONTS"}, {".pfb", ".pfa"}},
-    {vykp_vf_format, "vf", {"VYKVFFONTS", "VYKFONTS"}, {".vf"}},
-    {vykp_truetype_format, "truetype", {"VYKTTFONTS", "VYKFONTS"}, {".ttf"}},
+    {vykp_ps_header_format, "map", {"VYKHEADERS"}, {}, true},
+    {vykp_type1_format, "type1", {"VYKT1FONTS", "VYKFONTS"}, {".pfb", ".pfa"}, true},
+    {vykp_vf_format, "vf", {"VYKVFFONTS", "VYKFONTS"}, {".vf"}, true},
+    {vykp_truetype_format, "truetype", {"VYKTTFONTS", "VYKFONTS"}, {".ttf"}, true},
     {vykp_framework_format, "xlt", {"VYKXLT"}, {".xlt"}},
-    {vykp_misc_fonts_format, "misc", {"VYKMISCFONTS", "VYKFONTS"}, {}},
+    {vykp_misc_fonts_format, "misc", {"VYKMISCFONTS", "VYKFONTS"}, {}, true},
 };
 
 // Other spellings accepted by kind-name lookups (generation options).
@@ -88,9 +88,10 @@ std::vector<std::string> candidate_names(const std::string& name, const format_i
   return names;
 }
 
-bool readable_file(const std::string& path) {
+bool readable_file(const std::string& path, const format_info& fi) {
   struct stat st;
-  const bool ok = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+  const bool ok = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+                  (S_ISREG(st.st_mode) || !fi.regular_only) && ::access(path.c_str(), R_OK) == 0;
   debug(vykp_debug_stat, "stat(%s) => %s", path.c_str(), ok ? "readable file" : "no");
   return ok;
 }
@@ -161,21 +162,21 @@ std::vector<std::string> subfolders(const std::string& dir) {
 using folder_id = std::pair<dev_t, ino_t>;
 
 // Looks for any of `names` in `dir`, then (when `recursive`) below it.
-bool search_folder(const std::string& dir, const std::vector<std::string>& names, bool recursive, int depth,
-                   std::set<folder_id>& seen, std::string* result) {
+bool search_folder(const std::string& dir, const std::vector<std::string>& names, const format_info& fi,
+                   bool recursive, int depth, std::set<folder_id>& seen, std::string* result) {
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (!seen.insert({st.st_dev, st.st_ino}).second) return false;  // a folder reached twice (links)
   for (const std::string& n : names) {
     const std::string candidate = join(dir, n);
-    if (readable_file(candidate)) {
+    if (readable_file(candidate, fi)) {
       *result = candidate;
       return true;
     }
   }
   if (!recursive || depth >= max_subfolder_depth) return false;
   for (const std::string& sub : subfolders(dir))
-    if (search_folder(sub, names, true, depth + 1, seen, result)) return true;
+    if (search_folder(sub, names, fi, true, depth + 1, seen, result)) return true;
   return false;
 }
 
@@ -183,7 +184,7 @@ bool search(const std::string& name, const format_info& fi, bool must_exist, std
   const std::vector<std::string> names = candidate_names(name, fi);
   if (name.find('/') != std::string::npos) {  // a directory part: only as given
     for (const std::string& n : names)
-      if (readable_file(n)) {
+      if (readable_file(n, fi)) {
         *result = n;
         return true;
       }
@@ -192,7 +193,7 @@ bool search(const std::string& name, const format_info& fi, bool must_exist, std
   std::set<folder_id> seen;
   for (const path_element& e : search_path(fi)) {
     // Without must_exist a "dir//" element stands for the folder alone.
-    if (search_folder(e.dir, names, e.recursive && must_exist, 0, seen, result)) return true;
+    if (search_folder(e.dir, names, fi, e.recursive && must_exist, 0, seen, result)) return true;
     seen.clear();  // a later element may name a folder again on purpose
   }
   return false;

@@ -99,7 +99,7 @@ void read_cnf_file(const std::string& path) {
   for (const cnf_file& f : files)
     if (f.path == path) return;  // the same folder named twice
   if (!is_regular_file(path)) return;
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = vykp_fopen(path.c_str(), "r");
   if (!f) {
     std::fprintf(stderr, "warning: cannot read %s: %s.\n", path.c_str(), std::strerror(errno));
     return;

@@ -128,6 +128,11 @@ char* concat3(const char* a, const char* b, const char* c);
 // error and exits with status 1: the fatal form of the run-time frame.
 [[noreturn]] void vykp_fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// fopen whose file is closed in programs the process starts (close on
+// exec): every file the programs open goes through it, so that a shell
+// command inherits none of them. Null on failure, as fopen.
+FILE* vykp_fopen(const char* name, const char* mode);
+
 // File helpers that end the program with "PROGRAM: fatal: ..." on failure
 // (exit status 1). xfclose of a null handle does nothing.
 FILE* xfopen(const char* name, const char* mode);

@@ -4,7 +4,7 @@
 // terminal when only the terminal still listens), the editor started when
 // the user asked for it.
 //
-// Owns endrunhooks (end-of-run seams). Reads the usage counters of the pool, main memory, the
+// Owns endrunhooks. Reads the usage counters of the pool, main memory, the
 // hash and the stacks, the size variables, history, interaction, the edit
 // request; writes logfile, logopened and selector.
 // The statistics use fixed C texts (they bypass the print routines, as the
@@ -30,8 +30,12 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
-#include "engine/typesetter/fonts/stubs.h"
+#include "engine/output/pdf/document.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/shipout.h"
+#include "engine/output/writes/writes.h"
 #include "engine/typesetter/hyphenation/stubs.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -39,13 +43,7 @@ using namespace layout;
 namespace {
 
 // Default seams: a run in which nothing has been shipped or opened.
-void no_write_streams() {}
-integer no_output_format() { return 0; }
-integer no_pages() { return 0; }
 endrun_counts counts_without_fonts() { return {7, 0, 0}; }
-void no_dvi_pages_open() {}
-void finish_pdf_pending() { not_yet_built("PDF finish"); }
-void finish_dvi_pending() { not_yet_built("DVI postamble"); }
 void call_editor_pending() { not_yet_built("calledit"); }
 
 // The pool holds the texts of this build (loaded from the pool file or a format).
@@ -89,19 +87,18 @@ void no_pages_notice() {
 void finish_pdf_output() {
   if (history == hist::fatal_error_stop) {
     if (pool_ready()) printerr(txt::end_pdf_unfinished);
-  } else if (endrunhooks.totalpages() == 0) {
+  } else if (totalpages == 0) {
     no_pages_notice();
   } else {
-    endrunhooks.finishpdf();
+    pdf_finish_document();
   }
 }
 
 void finish_dvi_output() {
-  endrunhooks.closedvipages();
-  if (endrunhooks.totalpages() == 0)
+  if (totalpages == 0 && curs < 0)
     no_pages_notice();
   else
-    endrunhooks.finishdvi();
+    finishdvifile();
 }
 
 void close_transcript() {
@@ -131,13 +128,7 @@ void close_transcript_at_exit() {
 
 endrun_hooks default_endrun_hooks() {
   endrun_hooks h;
-  h.closewritestreams = no_write_streams;
-  h.fixedoutput = no_output_format;
-  h.totalpages = no_pages;
   h.counts = counts_without_fonts;
-  h.closedvipages = no_dvi_pages_open;
-  h.finishpdf = finish_pdf_pending;
-  h.finishdvi = finish_dvi_pending;
   h.calledit = call_editor_pending;
   return h;
 }
@@ -148,13 +139,17 @@ void closefilesandterminate() {
   // A stop inside the end of the run comes back here through jumpout: the
   // files are closed by the exit handler then, not by a second pass.
   static bool running = false;
-  if (running) return;
+  if (running) {
+    // A stop inside the PDF finish leaves the file unfinished: say so.
+    if (pdf_finishing() && pool_ready()) printerr(txt::end_pdf_unfinished);
+    return;
+  }
   running = true;
-  endrunhooks.closewritestreams();
+  closewritestreams();
   if (logopened && logfile != nullptr && zeqtb != nullptr &&
       int_par(intpar::tracing_stats) > 0)
     write_statistics(logfile);
-  if (endrunhooks.fixedoutput() > 0)
+  if (fixedoutput > 0)
     finish_pdf_output();
   else
     finish_dvi_output();
@@ -164,21 +159,7 @@ void closefilesandterminate() {
   running = false;
 }
 
-bool zstrlessstr(strnumber s1, strnumber s2) {
-  const int32_t l1 = length(s1), l2 = length(s2);
-  const int32_t l = l1 < l2 ? l1 : l2;
-  const int32_t b1 = strstart[s1], b2 = strstart[s2];
-  for (int32_t k = 0; k < l; ++k) {
-    if (strpool[b1 + k] != strpool[b2 + k]) return strpool[b1 + k] < strpool[b2 + k];
-  }
-  return l1 < l2;
-}
-
-void zsortdestnames(integer, integer) { not_yet_built("zsortdestnames"); }
-
-void zpdffixdest(integer) { not_yet_built("zpdffixdest"); }
-
-endrun_counts run_counts() { return {fontmemoryused(), lastfontloaded(), hyphexceptioncount()}; }
+endrun_counts run_counts() { return {fmemptr, fontptr, hyphexceptioncount()}; }
 
 void close_transcript_at_exit_once() {
   static bool registered = false;

@@ -21,44 +21,21 @@
 // Everything above; returns to its caller, which exits.
 void closefilesandterminate();
 
-// True when string s1 sorts before s2 (bytes compared unsigned; a prefix
-// sorts first; equal strings are not less).
-bool zstrlessstr(strnumber s1, strnumber s2);
-// Sorts destnames[l..r] by name. Stops loudly until the PDF objects exist.
-void zsortdestnames(integer l, integer r);
-// Repairs destination object k when it was never placed. Stops loudly
-// until the PDF objects exist.
-void zpdffixdest(integer k);
-
 // ---------------------------------------------------------------------------
-// The end-of-run seams (see engine/core/lifecycle/seams.h): what the end of
-// the run asks the output writers, the write streams, the fonts and the
-// editor. Start-up connects them to those modules (connect_seams); unit
-// tests put their own in to play a run with pages. The defaults
-// (default_endrun_hooks) describe a run in which no page, font,
-// hyphenation exception or write stream exists.
+// The end-of-run seams (see engine/core/lifecycle/seams.h): the counts of
+// the fonts and hyphenation modules for the statistics, and the editor.
+// Start-up connects them (connect_seams); unit tests put their own in. The
+// defaults (default_endrun_hooks) describe a run without fonts and
+// exceptions.
 struct endrun_counts {
   integer fmemptr;    // words of font memory in use (7: the null font's)
   integer fontptr;    // the last font loaded (0: only the null font)
   integer hyphcount;  // hyphenation exceptions stored
 };
 struct endrun_hooks {
-  // Closes every open write stream. Default: nothing (none can be open).
-  void (*closewritestreams)();
-  // The output format fixed at the first page (positive: PDF) and the
-  // pages shipped. Defaults: 0 and 0.
-  integer (*fixedoutput)();
-  integer (*totalpages)();
   // Font and hyphenation counts for the statistics. Default: the values
   // of a run without fonts and exceptions.
   endrun_counts (*counts)();
-  // DVI: ends the pages of a ship-out the run stopped inside. Default:
-  // nothing (no ship-out can be in progress).
-  void (*closedvipages)();
-  // Finishes the PDF document, or the DVI file, after at least one page.
-  // Defaults: stop loudly.
-  void (*finishpdf)();
-  void (*finishdvi)();
   // Starts the editor on the file and line the user asked for; ends the
   // program. Default: stops loudly.
   void (*calledit)();

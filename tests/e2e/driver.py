@@ -34,6 +34,10 @@ MONTHS = "JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC"
 DATE_TIME = re.compile(r"\b\d{1,2} (?:%s) \d{4} \d{2}:\d{2}\b" % MONTHS)
 # "2025.12.21" in a format identification.
 FORMAT_DATE = re.compile(r"\b\d{4}\.\d{1,2}\.\d{1,2}\b")
+# The creation date of a PDF file, in its information dictionary and as
+# pdfinfo shows it.
+PDF_DATE = re.compile(r"/CreationDate \(D:[0-9]+\)")
+PDFINFO_DATE = re.compile(r"^CreationDate:.*$", re.M)
 
 
 def banner_pattern(program):
@@ -152,6 +156,32 @@ def run(program, case, tmpdir, timeout):
     return status, out.decode("latin-1"), err.decode("latin-1")
 
 
+def run_reader(args):
+    """Output of a PDF reader (standard output and error), with its exit
+    status when that is not 0."""
+    proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          env={"PATH": os.environ.get("PATH", ""), "LC_ALL": "C", "TZ": "UTC"})
+    text = proc.stdout.decode("latin-1")
+    if proc.returncode != 0:
+        text += "(exit status %d)\n" % proc.returncode
+    return text
+
+
+def pdf_expectations(pdf_path, tmpdir):
+    """The normalised, inflated form of a PDF file (every stream decoded,
+    objects one by one, the creation date masked) and the readers'
+    verdicts on it (qpdf --check, pdfinfo)."""
+    flat = os.path.join(tmpdir, "normalised.qdf")
+    normalised = run_reader(["qpdf", "--qdf", "--static-id", "--object-streams=disable",
+                             "--decode-level=generalized", pdf_path, flat])
+    if os.path.exists(flat):
+        with open(flat, "rb") as f:
+            normalised = f.read().decode("latin-1")
+    readers = "qpdf --check:\n" + run_reader(["qpdf", "--check", pdf_path])
+    readers += "pdfinfo:\n" + PDFINFO_DATE.sub("CreationDate: {date}", run_reader(["pdfinfo", pdf_path]))
+    return PDF_DATE.sub("/CreationDate {date}", normalised), readers.replace(tmpdir, "{tmp}")
+
+
 def compare(label, expected, actual, expected_path):
     if expected == actual:
         return True
@@ -179,6 +209,7 @@ def main():
     parser.add_argument("--update", action="store_true",
                         help="rewrite the expectation files from this run (check them before committing)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--vykdvi", help="path of vykdvi (default: tools/vykdvi/vykdvi beside the program)")
     opts = parser.parse_args()
 
     program = os.path.abspath(opts.program)
@@ -196,6 +227,14 @@ def main():
         if os.path.exists(log_path):
             with open(log_path, "rb") as f:
                 actual["log"] = mask(f.read().decode("latin-1"), tmpdir, bindir, extra, case.program)
+        dvi_path = os.path.join(tmpdir, job + ".dvi")
+        if os.path.exists(dvi_path):
+            vykdvi = opts.vykdvi or os.path.join(bindir, "tools", "vykdvi", "vykdvi")
+            actual["dvicheck"], actual["dvidump"] = read_dvi(vykdvi, dvi_path, tmpdir, bindir)
+            actual["dvidump"] = mask(actual["dvidump"], tmpdir, bindir, extra, case.program)
+        pdf_path = os.path.join(tmpdir, job + ".pdf")
+        if os.path.exists(pdf_path) and (case.read("pdfdump") is not None or case.read("readers") is not None):
+            actual["pdfdump"], actual["readers"] = pdf_expectations(pdf_path, tmpdir)
         if status is None:
             print("FAIL: %s timed out after %g s" % (case.program, opts.timeout))
             print(actual["err"], end="")
@@ -210,20 +249,45 @@ def main():
             shutil.rmtree(tmpdir, ignore_errors=True)
 
 
+def read_dvi(vykdvi, dvi_path, tmpdir, bindir):
+    """vykdvi's verdict on the DVI file (None when valid) and its dump."""
+    checked = subprocess.run([vykdvi, "check", dvi_path], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT)
+    verdict = None if checked.returncode == 0 else checked.stdout.decode("latin-1")
+    folders = [tmpdir]
+    for root, _dirs, _files in os.walk(os.path.join(bindir, "data")):
+        folders.append(root)
+    dumped = subprocess.run([vykdvi, "dump", dvi_path] + folders, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    return verdict, dumped.stdout.decode("latin-1")
+
+
 def check(case, status, actual):
     ok = True
+    if actual.get("dvicheck"):
+        print("--- the DVI file breaks a rule: %s" % actual["dvicheck"].strip())
+        ok = False
+    expected_dump = case.read("dvidump")
+    if expected_dump is not None:
+        if "dvidump" not in actual:
+            print("--- no DVI file was written")
+            ok = False
+        else:
+            ok &= compare("DVI dump", expected_dump, actual["dvidump"], case.file("dvidump"))
     expected_status = int((case.read("status") or "0").strip())
     if status != expected_status:
         how = "killed by signal %d" % -status if status < 0 else "exit status %d" % status
         print("--- %s, expected exit status %d" % (how, expected_status))
         ok = False
     ok &= compare("stdout", case.read("out") or "", actual["out"], case.file("out"))
-    for kind, label in (("err", "stderr"), ("log", "transcript")):
+    for kind, label in (("err", "stderr"), ("log", "transcript"), ("pdfdump", "PDF file"),
+                        ("readers", "readers' verdicts")):
         expected = case.read(kind)
         if expected is None:
             continue
         if kind not in actual:
-            print("--- no transcript %s was written" % os.path.basename(case.file(kind)))
+            print("--- no %s was written for %s" % ("PDF file" if kind in ("pdfdump", "readers")
+                                               else "transcript", os.path.basename(case.file(kind))))
             ok = False
             continue
         ok &= compare(label, expected, actual[kind], case.file(kind))
@@ -239,13 +303,14 @@ def update(case, status, actual):
     status_path = case.file("status")
     if status != 0 or os.path.exists(status_path):
         write_expectation(status_path, "%d\n" % status)
-    for kind in ("err", "log"):
+    for kind in ("err", "log", "dvidump", "pdfdump", "readers"):
         if not os.path.exists(case.file(kind)):
             continue
         if kind in actual:
             write_expectation(case.file(kind), actual[kind])
         else:
-            print("no transcript was written; %s left as it was" % os.path.relpath(case.file(kind)))
+            what = {"dvidump": "DVI file", "pdfdump": "PDF file", "readers": "PDF file"}.get(kind, "transcript")
+            print("no %s was written; %s left as it was" % (what, os.path.relpath(case.file(kind))))
     print("check the rewritten files by hand before committing them")
     return 0
 

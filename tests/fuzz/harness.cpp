@@ -101,6 +101,15 @@ const char* const probe_extended_use =
     " \\valueof\\glue2000, \\decimal\\farcount, \\valueof\\orphancosts1}\n"
     "\\counter300=6 \\tokens1000={} \\glue2000=0pt \\farcount=1\n";
 
+// Loads the metric file input at its design size and scaled, and reads
+// its parameters, hyphen character and name.
+const char* const metric_probe =
+    "\\charcategory123=1 \\charcategory125=2\n"
+    "\\loadfont\\f=input \\loadfont\\g=input scaled 2000 \\loadfont\\h=input at 3pt\n"
+    "\\report{\\fontfile\\f \\valueof\\fontparam1\\f \\valueof\\fontparam7\\g"
+    " \\decimal\\fonthyphenchar\\h}\n"
+    "\\fontparam20\\h=1pt \\report{\\valueof\\fontparam20\\h}\\f\\endrun\n";
+
 std::string probe_definitions() {
   std::string s = probe_defs;
   if (layout::extended) s.insert(s.rfind("\\makeformat"), probe_extended_defs);
@@ -177,6 +186,17 @@ int format(const uint8_t* data, size_t size) {
   }
   fuzz_write(std::string("input") + format_ext, data, size);
   return fuzz_run({"-interaction=batchmode", "&input", "probe.vyk"});
+}
+
+int metric(const uint8_t* data, size_t size) {
+  prepare();
+  static bool probe_written = false;
+  if (!probe_written) {
+    fuzz_write("metric.vyk", reinterpret_cast<const uint8_t*>(metric_probe), std::strlen(metric_probe));
+    probe_written = true;
+  }
+  fuzz_write("input.tfm", data, size);
+  return fuzz_run({"-ini", "-interaction=batchmode", layout::extended ? "*metric.vyk" : "metric.vyk"});
 }
 
 std::string small_format() {

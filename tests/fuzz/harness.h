@@ -36,6 +36,7 @@ int fuzz_run(const std::vector<std::string>& args);
 // The readers.
 int document(const uint8_t* data, size_t size);  // a document of an INI run
 int format(const uint8_t* data, size_t size);    // a format file, then a probe document
+int metric(const uint8_t* data, size_t size);    // a metric file, loaded at two sizes and used
 
 // The format a short INI run of the probe's definitions dumps, as bytes
 // (the seed of the format target and of the sweep).

@@ -2,7 +2,8 @@
 // build: the committed corpus as a test, a finding again, or the sweep of
 // a small format's items.
 //
-//   fuzz_replay_PROGRAM document|format FILE...   each file through the target (the format
+//   fuzz_replay_PROGRAM document|format|metric FILE...
+//                                                 each file through the target (the format
 //                                                 target first runs this build's small format:
 //                                                 committed formats go stale with every build)
 //   fuzz_replay_PROGRAM seed-format FILE          writes the small format to FILE
@@ -20,10 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/harness.h"
 
@@ -95,27 +98,31 @@ int report(const std::map<int, long>& statuses) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s document|format FILE... | seed-format FILE | sweep [STEP]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s document|format|metric FILE... | seed-format FILE | sweep [STEP]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
   std::map<int, long> statuses;
   silence_runs();
-  if (mode == "document" || mode == "format") {
+  // The runs work in the scratch folder: names are taken from here first.
+  std::vector<std::string> files;
+  for (int k = 2; k < argc; ++k) files.push_back(std::filesystem::absolute(argv[k]).string());
+  if (mode == "document" || mode == "format" || mode == "metric") {
     if (mode == "format") {
       small_sizes();
       const std::string f = fuzz::small_format();
       ++statuses[fuzz::format(bytes_of(f), f.size())];
     }
-    for (int k = 2; k < argc; ++k) {
-      const std::string b = file_bytes(argv[k]);
-      ++statuses[mode == "document" ? fuzz::document(bytes_of(b), b.size()) : fuzz::format(bytes_of(b), b.size())];
+    for (const std::string& name : files) {
+      const std::string b = file_bytes(name.c_str());
+      const auto run = mode == "document" ? fuzz::document : mode == "format" ? fuzz::format : fuzz::metric;
+      ++statuses[run(bytes_of(b), b.size())];
     }
     return report(statuses);
   }
   if (mode == "seed-format" && argc == 3) {
     std::string f = fuzz::small_format();
-    std::FILE* out = std::fopen(argv[2], "wb");
+    std::FILE* out = std::fopen(files[0].c_str(), "wb");
     if (out == nullptr || f.empty() || std::fwrite(f.data(), 1, f.size(), out) != f.size()) return 2;
     std::fclose(out);
     return 0;

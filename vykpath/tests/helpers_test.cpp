@@ -1,6 +1,7 @@
 // The checked helpers: line reading, allocation failures, checked file
 // calls, string joining, program names and absolute names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -99,6 +100,15 @@ TEST_F(HelpersTest, CheckedFileCalls) {
   EXPECT_EQ(std::fgetc(f), '3');
   xfclose(f, "data.bin");
   xfclose(nullptr, "nothing");  // nothing to close
+}
+
+TEST_F(HelpersTest, OpenedFilesAreClosedInStartedPrograms) {
+  write(work / "data.bin", "x");
+  for (FILE* f : {xfopen("data.bin", "rb"), vykp_fopen("data.bin", "r"), vykp_fopen("out.bin", "wb")}) {
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(::fcntl(::fileno(f), F_GETFD) & FD_CLOEXEC, 0);
+    std::fclose(f);
+  }
 }
 
 TEST_F(HelpersTest, CheckedFileCallsEndTheProgram) {

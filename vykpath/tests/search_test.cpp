@@ -1,6 +1,7 @@
 // File search: suffixes, search paths from variables, the default list,
 // names with a directory part, "//" subfolders and the must-exist rule.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -52,6 +53,15 @@ TEST_F(SearchTest, SuffixesPerKind) {
 TEST_F(SearchTest, DirectoriesAreNotFiles) {
   fs::create_directories(work / "chap.vyk");
   EXPECT_EQ(find("chap", vykp_vyk_format), "(null)");
+}
+
+TEST_F(SearchTest, FontKindsTakeOnlyRegularFiles) {
+  // A FIFO named as a font would block the run that opens it.
+  ASSERT_EQ(::mkfifo((work / "pipe.tfm").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((work / "pipe.vyk").c_str(), 0600), 0);
+  EXPECT_EQ(find("pipe", vykp_tfm_format), "(null)");
+  EXPECT_EQ(find((work / "pipe.tfm").string(), vykp_tfm_format), "(null)") << "with a folder";
+  EXPECT_EQ(find("pipe", vykp_vyk_format), "./pipe.vyk") << "input files may be pipes";
 }
 
 TEST_F(SearchTest, FormatSuffixFollowsTheProgram) {

@@ -53,11 +53,6 @@ void zprintskipparam(integer n);
 
 // ---------------------------------------------------------------------------
 // What the displays read from the fonts and the PDF object records.
-struct font_view {
-  strnumber name;  // file name of the font as given
-  scaled size;     // size it was loaded at
-  scaled dsize;    // its design size
-};
 struct raw_object_view {
   bool isstream;        // the object is a stream
   pointer streamattr;   // its extra stream entries (token list with count node) or null

@@ -36,7 +36,7 @@
 #include "engine/core/input/scanner.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
-#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -216,13 +216,7 @@ void print_macro(quarterword c, halfword chr) {
 
 void print_font_selection(halfword f) {
   zprint(txt::trc_select_font);
-  const font_view v = fontview(f);
-  zprint(v.name);
-  if (v.size != v.dsize) {
-    zprint(txt::trc_at);
-    zprintscaled(v.size);
-    zprint(txt::kw_pt);
-  }
+  if (f >= 0 && f <= fontmax) printfontnameandsize(f);
 }
 
 void print_shape_name(halfword chr) {

@@ -32,7 +32,7 @@
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/tables/sparse.h"
 #include "engine/core/diagnostics/tracing.h"
-#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
 pointer condptr = null;

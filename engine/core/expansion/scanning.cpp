@@ -39,10 +39,9 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/output/pdf/stubs.h"
-#include "engine/typesetter/fonts/stubs.h"
-#include "engine/typesetter/math/stubs.h"
-#include "engine/typesetter/pack/stubs.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/pack/pack.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 
 integer curval = 0;
@@ -256,7 +255,7 @@ void fetch_last_node(int32_t code) {
   if (!ischarnode(tail()) && mode() != listmode::none) {
     bool removed = false;
     if constexpr (layout::extended)
-      if (is_end_dir(tail())) removed = removeenddir();
+      if (is_end_dir(tail())) removed = removeendM();
     const pointer tx = tail();
     if (!ischarnode(tx)) {
       switch (code) {
@@ -278,7 +277,7 @@ void fetch_last_node(int32_t code) {
           break;
       }
     }
-    if (removed) restoreenddir();
+    if (removed) insertendM();
   } else if (mode() == listmode::vertical && tail() == head()) {
     if (code == item::last_skip) {
       const pointer g = pagelast(code);
@@ -341,6 +340,19 @@ integer glue_component(int32_t code) {
   return v;
 }
 
+// Codes 22..25: width (0), height (1), depth (2) or italic correction (3)
+// of character c in font f, after substitution; 0 outside f's range.
+scaled glyph_dimension(internalfont f, integer c, int32_t which) {
+  if (c < fontbc[f] || c > fontec[f]) return 0;
+  const fontinfoword ci = charinfo(f, c);
+  switch (which) {
+    case 0: return charwidth(f, ci);
+    case 1: return charheight(f, heightdepth(ci));
+    case 2: return chardepth(f, heightdepth(ci));
+    default: return charitalic(f, ci);
+  }
+}
+
 // Command 70. Returns true when the value is complete (codes 31..36, whose
 // results carry their own reference).
 bool fetch_last_item(uint8_t level, bool negative, halfword m) {
@@ -371,7 +383,7 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
         scanfontident();
         const integer f = curval;
         scancharnum();
-        curval = chardimension(f, curval, code - item::char_wd);
+        curval = glyph_dimension(f, curval, code - item::char_wd);
       } else if (code <= item::shape_dimen) {
         curval = shape_value(code);
       } else {
@@ -383,7 +395,7 @@ bool fetch_last_item(uint8_t level, bool negative, halfword m) {
   }
   switch (code) {
     case item::input_line: curval = line; break;
-    case item::badness: curval = lastbadness(); break;
+    case item::badness: curval = lastbadness; break;
     case item::pdf_version: curval = pdf_engine_version_number; break;
     case item::extended_version: curval = extended_version_number; break;
     default:
@@ -863,9 +875,9 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
         backinput();
         if (mu) goto math_units;
         if (zscankeyword(txt::kw_quad))
-          unit = fontparam(curfont(), layout::font_param::quad);
+          unit = quad(curfont());
         else if (zscankeyword(txt::kw_xheight))
-          unit = fontparam(curfont(), layout::font_param::x_height);
+          unit = xheight(curfont());
         else
           goto physical_units;
         scan_optional_space();
@@ -992,11 +1004,12 @@ void zscansomethinginternal(uint8_t level, bool negative) {
     case cmd::math_given: scanned_result(m, int_val); break;
     case cmd::assign_font_dimen:
       zfindfontdimen(false);
-      scanned_result(fontdimenvalue(curval), dimen_val);
+      fontinfo[fmemptr].setsc(0);  // a missing parameter reads 0
+      scanned_result(fontinfo[curval].sc(), dimen_val);
       break;
     case cmd::assign_font_int:
       scanfontident();
-      scanned_result(fontinteger(curval, m), int_val);
+      scanned_result(m == 0 ? hyphenchar[curval] : skewchar[curval], int_val);
       break;
     case cmd::register_: fetch_register_command(m); break;
     case cmd::last_item:

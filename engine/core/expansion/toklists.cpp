@@ -34,7 +34,7 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/text/terminal.h"
 #include "engine/core/diagnostics/tracing.h"
-#include "engine/typesetter/fonts/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "frame/fileio.h"
 #include "pool_strings.h"
 
@@ -281,17 +281,6 @@ void print_internal_value() {
   }
 }
 
-// Font f's file name, and its size when that is not its design size.
-void print_font_name(integer f) {
-  const font_view v = fontview(f);
-  zprint(v.name);
-  if (v.size != v.dsize) {
-    zprint(txt::tl_font_at);
-    zprintscaled(v.size);
-    zprint(txt::kw_pt);
-  }
-}
-
 // The operand of conversion c, scanned before anything is printed.
 void scan_conversion_operand(int32_t c) {
   switch (c) {
@@ -342,7 +331,7 @@ void print_conversion(int32_t c) {
       printmeaning();
       break;
     case conv::font_name:
-      print_font_name(curval);
+      printfontnameandsize(curval);
       break;
     case conv::job_name:
       zprint(jobname);

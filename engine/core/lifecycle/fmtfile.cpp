@@ -3,8 +3,8 @@
 // check value and the constants of this build (here), the string pool
 // (strpool), the memory bounds (memory), the sparse-register roots
 // (sparse), the memory words (memory), the table of equivalents and the
-// hash (eqtb), the fonts, the hyphenation exceptions and the packed trie
-// (their stand-in sections), then the interaction level, the
+// hash (eqtb), the fonts (fonts), the hyphenation exceptions and the packed
+// trie (their stand-in sections), then the interaction level, the
 // identification and an end mark (here).
 //
 // Every section is one walk over its items for both directions (fmtio.h):
@@ -321,10 +321,7 @@ void open_format_for_writing() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-void fmt_pending::reset() {
-  reset_fonts();
-  reset_hyphenation();
-}
+void fmt_pending::reset() { reset_hyphenation(); }
 
 // ---------------------------------------------------------------------------
 void do_dump(const void* p, int size, int32_t n, FILE* f) { fmtio::write_items(p, size, n, f, n); }

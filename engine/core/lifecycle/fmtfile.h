@@ -44,9 +44,8 @@ void do_undump(void* p, int size, int32_t n, FILE* f);
 void writefmtitems(FILE* f);
 
 
-// The stand-in tables of the fonts, the exceptions and the trie (see
-// font_format.h and hyph_format.h) as an INI run that has defined no font,
-// exception or pattern leaves them.
+// The stand-in tables of the exceptions and the trie (see hyph_format.h)
+// as an INI run that has defined no exception or pattern leaves them.
 namespace fmt_pending {
 void reset();
 }  // namespace fmt_pending

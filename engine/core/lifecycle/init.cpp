@@ -32,6 +32,14 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/output/dvi/dvi.h"
+#include "engine/output/shipout.h"
+#include "engine/output/writes/writes.h"
+#include "engine/output/pdf/pdfbuf.h"
+#include "engine/output/pdf/pdfship.h"
+#include "engine/output/pdf/stream.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
 #include "frame/options.h"
 #include "pool_strings.h"
@@ -51,13 +59,15 @@ void initialize_every_run() {
   initialize_scanning();      // curval, curvallevel, radix, curorder
   initialize_toklists();
   initialize_conditionals();  // no conditional open, the read streams closed
-  // pending: output state (DVI buffer, page counts), PDF buffer and objects
-  // pending: packaging and alignment pointers
+  initialize_shipout();       // no page shipped, no output format fixed
+  initialize_dvi();           // DVI buffer halves, no movements, no page before
+  initialize_pack();           // nothing collected, no badness
+  // pending: alignment pointers
   // pending: hyphenation exceptions
-  initialize_maincontrol();   // main-loop and paragraph state
+  initialize_lists();         // the character loop's flags, no block in construction
   initialize_assign();
   initialize_modeind();       // read streams closed
-  // pending: write streams closed
+  initialize_writes();        // write streams closed
   // pending: PDF extension state, extended-mode bidirectional state,
   // pseudo files
   initialize_sparse();        // no saved sparse records, no mark class
@@ -65,6 +75,9 @@ void initialize_every_run() {
   initialize_filenames();     // stopatspace
   initialize_display();
   initialize_tracing();
+  initialize_pdfbuf();        // the file header in the buffer, nothing written
+  initialize_pdf_stream();    // no PDF file, no stream, no text object
+  initialize_pdf_ship();      // no page shipped
   formatident = 0;
   initialize_primitives();  // quilbenabledp off
 }

@@ -6,11 +6,8 @@
 #include "engine/core/input/inputstack.h"
 #include "engine/core/input/scanner.h"
 #include "engine/core/lifecycle/sysdeps.h"
-#include "engine/output/dvi/stubs.h"
 #include "engine/output/endrun.h"
 #include "engine/output/pdf/stubs.h"
-#include "engine/output/stubs.h"
-#include "engine/output/writes/stubs.h"
 #include "engine/typesetter/control/modeind.h"
 
 void connect_input_error_seams() {
@@ -32,13 +29,7 @@ void connect_seams() {
   errhooks.openlogfile = openlogfile;
   errhooks.endofrun = closefilesandterminate;
 
-  endrunhooks.closewritestreams = closewritestreams;
-  endrunhooks.fixedoutput = fixedoutput;
-  endrunhooks.totalpages = totalpages;
   endrunhooks.counts = run_counts;
-  endrunhooks.closedvipages = closedvipages;
-  endrunhooks.finishpdf = finishpdffile;
-  endrunhooks.finishdvi = finishdvifile;
   endrunhooks.calledit = edit_request;
   close_transcript_at_exit_once();
 }
@@ -63,13 +54,7 @@ std::vector<std::string> seams_left_at_default() {
   check(errhooks.jobnameknown == e.jobnameknown, "errhooks.jobnameknown");
   check(errhooks.openlogfile == e.openlogfile, "errhooks.openlogfile");
   check(errhooks.endofrun == e.endofrun, "errhooks.endofrun");
-  check(endrunhooks.closewritestreams == r.closewritestreams, "endrunhooks.closewritestreams");
-  check(endrunhooks.fixedoutput == r.fixedoutput, "endrunhooks.fixedoutput");
-  check(endrunhooks.totalpages == r.totalpages, "endrunhooks.totalpages");
   check(endrunhooks.counts == r.counts, "endrunhooks.counts");
-  check(endrunhooks.closedvipages == r.closedvipages, "endrunhooks.closedvipages");
-  check(endrunhooks.finishpdf == r.finishpdf, "endrunhooks.finishpdf");
-  check(endrunhooks.finishdvi == r.finishdvi, "endrunhooks.finishdvi");
   check(endrunhooks.calledit == r.calledit, "endrunhooks.calledit");
   return left;
 }

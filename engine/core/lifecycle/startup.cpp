@@ -14,6 +14,7 @@
 // Every end that is not a library's fatal error goes through finish():
 // standard output flushed, exit status 0 up to a warning, else 1.
 #include "engine/core/lifecycle/startup.h"
+#include "engine/output/pdf/objects.h"
 
 #include "engine/core/input/filenames.h"
 
@@ -49,6 +50,7 @@
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/modeind.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "engine/core/lifecycle/sysdeps.h"
 #include "engine/core/text/terminal.h"
 #include "engine/output/endrun.h"
@@ -147,13 +149,14 @@ void allocate_tables() {
   allocate_nest();
   allocate_save_stack();
   allocate_inputstack();  // input stack, file and line stacks, parameter stack
-  // pending: DVI buffer, hyphenation exceptions, PDF object table and PDF
-  // memory (their modules come with the typesetter and the output)
+  allocate_pdf_objects();  // PDF object table and PDF memory
+  // pending: DVI buffer, hyphenation exceptions (their modules come with
+  // the typesetter and the output)
   if (iniversion) {
     allocate_main_memory();
     allocate_eqtb_ini();
     allocate_string_pool();
-    // pending: font memory (font metrics)
+    allocfontinfo(fontmemsize);
   }
 }
 
@@ -332,9 +335,13 @@ void mainbody() {
   after_format();
   // The stand-in font, exception and trie tables of the format (fmtfile.h)
   // start with the null font and no patterns, unless a format filled them.
-  if (fmt_pending::trie.trienotready) fmt_pending::reset();
-  // pending: trie and font arrays with the null font (font metrics,
-  // patterns), fontused and magicoffset (math)
+  if (fmt_pending::trie.trienotready) {
+    fmt_pending::reset();
+    allocfontarrays();
+    makenullfont();
+  }
+  allocfontused();
+  // pending: the trie arrays (patterns) and magicoffset (math)
   selector = interaction == mode_interaction::batch ? sel::no_print : sel::term_only;
   if (curinput.loc < curinput.limit && cat_code(buffer[curinput.loc]) != 0) startinput();
   if (!iniversion) {

@@ -101,7 +101,7 @@ bool tokens(pointer p, list_kind kind) {
 }
 
 // One more reference to the counted structure at p, claimed already.
-void count(pointer p) { ++refs[p]; }
+void add_reference(pointer p) { ++refs[p]; }
 
 // The references a structure's count allows (null counts as one for
 // token lists and glue, as none for register leaves).
@@ -157,24 +157,24 @@ bool token_list(pointer p, list_kind kind) {
   if (!in_one_word_region(p)) return refuse("a token list outside the one-word region");
   const uint8_t head = kind == list_kind::macro ? macro_head : text_head;
   if (at(p) == head) {
-    count(p);
+    add_reference(p);
     return true;
   }
   if (at(p) != unclaimed) return refuse("a token list on free or claimed words");
   at(p) = head;
-  count(p);
+  add_reference(p);
   return tokens(p, kind);
 }
 
 bool glue_spec(pointer p) {
   if (in_variable_region(p, 1) && at(p) == glue_head) {
-    count(p);
+    add_reference(p);
     return true;
   }
   if (!claim_node(p, words::gluespec, glue_head)) return false;
   if (stretchorder(p) > glueorders::filll || shrinkorder(p) > glueorders::filll)
     return refuse("a glue specification of no order");
-  count(p);
+  add_reference(p);
   return true;
 }
 
@@ -215,7 +215,7 @@ bool tree_node(pointer p, integer words, bool leaf) {
 
 bool sparse_leaf_ref(pointer p) {
   if (p < memmin || p > memmax || at(p) != leaf_head) return refuse("a register meaning names no register");
-  count(p);
+  add_reference(p);
   return true;
 }
 

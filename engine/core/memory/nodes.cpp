@@ -140,12 +140,6 @@ pointer znewpenalty(integer m) {
   return p;
 }
 
-// The check against the font's metrics belongs to the font module, which is
-// not built yet; until then every request stops loudly.
-pointer znewcharacter([[maybe_unused]] quarterword f, [[maybe_unused]] quarterword c) {
-  not_yet_built("znewcharacter");
-}
-
 pointer znewcharnode(quarterword f, quarterword c) {
   const pointer p = getavail();
   setfont(p, f);

@@ -481,11 +481,8 @@ pointer znewglue(pointer q);
 pointer znewskipparam(int32_t n);
 pointer znewkern(scaled w);
 pointer znewpenalty(integer m);
-// A character node of font f and code c, checked against the font's
-// metrics; null (after the missing-character warning) when c is absent.
-pointer znewcharacter(quarterword f, quarterword c);
-// A character node of font f and code c without any check (the node
-// construction that znewcharacter ends with).
+// A character node of font f and code c without any check (the font
+// module's znewcharacter checks the metrics first).
 pointer znewcharnode(quarterword f, quarterword c);
 
 // References.

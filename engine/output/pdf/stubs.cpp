@@ -2,10 +2,16 @@
 
 #include "engine/core/diagnostics/errors.h"
 
-void finishpdffile() { not_yet_built("PDF finish"); }
 integer pdflastvalue([[maybe_unused]] int32_t code) { not_yet_built("pdflastobj"); }
 raw_object_view rawobject([[maybe_unused]] integer objnum) { not_yet_built("the raw object record"); }
 object_size objectsize([[maybe_unused]] quarterword kind, [[maybe_unused]] integer objnum) {
   not_yet_built("the form and image records");
 }
 void badaction() { not_yet_built("zpdferror"); }
+scaled zcharstretchamount([[maybe_unused]] integer f, [[maybe_unused]] integer c) {
+  not_yet_built("zcharstretchamount");
+}
+scaled zcharshrinkamount([[maybe_unused]] integer f, [[maybe_unused]] integer c) {
+  not_yet_built("zcharshrinkamount");
+}
+integer zexpandfont([[maybe_unused]] integer f, [[maybe_unused]] integer e) { not_yet_built("zexpandfont"); }

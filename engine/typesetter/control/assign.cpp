@@ -14,6 +14,7 @@
 // assignment and hyphenation data belong to modules built later and stop
 // loudly here.
 #include "engine/typesetter/control/assign.h"
+#include "engine/typesetter/lists/lists.h"
 
 #include <cstdint>
 
@@ -36,6 +37,7 @@
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "frame/options.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
@@ -443,9 +445,8 @@ void assign_box(int32_t a) {
   const integer n = (is_global(a) ? layout::global_box_flag : layout::box_flag) + curval;
   scanoptionalequals();
   if (setboxallowed) {
-    // The box context n goes to the box scanner of list building.
-    static_cast<void>(n);
-    not_yet_built("zscanbox");
+    zscanbox(n);
+    return;
   }
   printerr(txt::asg_improper);
   zprintesc(txt::prim_setblock);
@@ -505,8 +506,8 @@ bool perform_assignment(int32_t a, halfword j) {
     case cmd::set_box_dimen: alterboxdimen(); break;
     case cmd::set_shape: assign_shape(a); break;
     case cmd::hyph_data: return hyphenation_data();
-    case cmd::assign_font_dimen: not_yet_built("font parameter assignment (zfindfontdimen)");
-    case cmd::assign_font_int: not_yet_built("hyphen and skew character assignment");
+    case cmd::assign_font_dimen: assignfontdimen(); break;
+    case cmd::assign_font_int: assignfontint(); break;
     case cmd::def_font: znewfont(a); break;
     case cmd::set_interaction: newinteraction(); break;
     default: zconfusion(txt::asg_confusion);
@@ -783,8 +784,6 @@ void alterboxdimen() {
   zscandimen(false, false, false);
   if (b != null) setwordint(b + c, curval);
 }
-
-void znewfont(int32_t) { not_yet_built("znewfont (font definition)"); }
 
 void newinteraction() {
   println();

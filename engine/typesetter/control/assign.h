@@ -46,8 +46,6 @@ void alterprevgraf();
 void alterpagesofar();
 void alterinteger();
 void alterboxdimen();
-// Code 88: font definition with prefix bits a.
-void znewfont(int32_t a);
 // Code 100: the interaction level curchr.
 void newinteraction();
 // Performs assignments until a command that is not one; that command is

@@ -20,6 +20,8 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/lists/lists.h"
+#include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -35,6 +37,8 @@ constexpr halfword period = tok::other_token + '.';
 constexpr halfword end_group_token = tok::cs_token_flag + frozen_end_group;
 constexpr halfword right_fence_token = tok::cs_token_flag + frozen_right;
 constexpr halfword row_end_token = tok::cs_token_flag + frozen_cr;
+// The block modifier of a top-aligned vertical block.
+constexpr int32_t vtop_code = 4;
 
 // Prints what closes the current group: the closing command, the math
 // shift character, or the right fence.
@@ -92,23 +96,37 @@ void handlerightbrace() {
     case groupcode::align:
       end_row_before_brace();
       break;
-    // Groups of constructs that later modules build.
     case groupcode::hblock:
+      zpackage(0);
+      break;
     case groupcode::adjusted_hblock:
+      adjusttail = adjusthead();
+      preadjusttail = preadjusthead();
+      zpackage(0);
+      break;
     case groupcode::vblock:
+      endgraf();
+      zpackage(0);
+      break;
     case groupcode::vblocktop:
-      not_yet_built("zpackage");
+      endgraf();
+      zpackage(vtop_code);
+      break;
+    case groupcode::disc:
+      builddiscretionary();
+      break;
+    case groupcode::insert:
+      endinsertgroup();
+      break;
+    // Groups of constructs that later modules build.
     case groupcode::no_align:
       not_yet_built("alignpeek");
     case groupcode::output:
       not_yet_built("end of the output routine");
     case groupcode::math:
       not_yet_built("zfinmlist");
-    case groupcode::disc:
-      not_yet_built("builddiscretionary");
-    case groupcode::insert:
     case groupcode::center_on_axis:
-      not_yet_built("zvpackage");
+      not_yet_built("vertical centre (newnoad)");
     case groupcode::math_choice:
       not_yet_built("buildchoices");
     default:

@@ -18,7 +18,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
-#include "engine/typesetter/lists/stubs.h"
+#include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/page/stubs.h"
 
@@ -35,13 +35,13 @@ void do_nothing() {}
 // read again inside a new indented paragraph.
 next_step back_up_new_paragraph() {
   backinput();
-  newparagraph(true);
+  znewgraf(true);
   return done;
 }
 
 // Command 43 in vertical mode: a paragraph, indented when the modifier is positive.
 next_step start_paragraph() {
-  newparagraph(curchr > 0);
+  znewgraf(curchr > 0);
   return done;
 }
 
@@ -56,6 +56,7 @@ next_step paragraph_end_vertical() {
 next_step paragraph_end_horizontal() {
   if (alignstate < 0) offsave();  // a table entry is still open: close it first
   endgraf();
+  if (mode() == listmode::vertical) buildpage();
   return done;
 }
 
@@ -65,8 +66,7 @@ next_step stop_vertical() { return itsallover() ? next_step::leave : done; }
 next_step character_number_horizontal() {
   scancharnum();
   curchr = curval;
-  charloop();
-  return done;
+  return charloop();
 }
 
 next_step space_horizontal() {
@@ -86,13 +86,13 @@ next_step normal_space() {
 next_step moved_box() {
   const halfword t = curchr;
   zscandimen(false, false, false);
-  scanbox(t == 0 ? curval : -curval);
+  zscanbox(t == 0 ? curval : -curval);
   return done;
 }
 
 // Code 31: the ship-out context (modifier 99) or one of the three leaders.
 next_step leaders_or_ship_out() {
-  scanbox(leader_flag + curchr - gluesub::aligned_leaders);
+  zscanbox(leader_flag + curchr - gluesub::aligned_leaders);
   return done;
 }
 

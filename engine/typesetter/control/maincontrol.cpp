@@ -7,7 +7,7 @@
 // on enters the table through the adapter mainloop_call<F>. An index
 // outside the table is an internal error.
 //
-// Owns the character-loop globals (maincontrol.h).
+// Owns nothing between passes.
 // Reads and writes the nest, the input stack, the current token, the save
 // stack (groups opened here), aftertoken (assign.h) and main memory.
 // Handlers of modules not built yet (fonts and the character loop, boxes,
@@ -40,32 +40,14 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/handlers.h"
 #include "engine/typesetter/control/modeind.h"
-#include "engine/typesetter/extensions/stubs.h"
-#include "engine/typesetter/fonts/stubs.h"
-#include "engine/typesetter/lists/stubs.h"
+#include "engine/typesetter/extensions/extensions.h"
+#include "engine/typesetter/fonts/fontload.h"
+#include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/page/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
-
-int32_t mainf = 0;
-memword maini;
-memword mainj;
-int32_t maink = 0;
-pointer mainp = 0;
-int32_t mains = 0;
-int32_t bchar = 256;
-int32_t falsebchar = 256;
-int32_t curl = 0;
-int32_t curr = 0;
-pointer curq = 0;
-pointer ligstack = 0;
-bool ligaturepresent = false;
-bool lfthit = false;
-bool rthit = false;
-bool insdisc = false;
-bool cancelboundary = false;
 
 namespace {
 
@@ -73,56 +55,6 @@ namespace {
 constexpr integer force_page_break = -(1 << 30);
 
 }  // namespace
-
-void normalparagraph() {
-  if (int_par(intpar::looseness) != 0) zeqworddefine(int_par_loc(intpar::looseness), 0);
-  if (dimen_par(dimenpar::hang_indent) != 0) zeqworddefine(dimen_par_loc(dimenpar::hang_indent), 0);
-  if (int_par(intpar::hang_after) != 1) zeqworddefine(int_par_loc(intpar::hang_after), 1);
-  if (parshapeptr() != null) zeqdefine(par_shape_loc, cmd::shape_ref, null);
-  if constexpr (extended) {
-    if (penaltyarray(mainloop::inter_line_penalties) != null)
-      zeqdefine(penalty_arrays_base + mainloop::inter_line_penalties, cmd::shape_ref, null);
-  }
-}
-
-void initialize_maincontrol() {
-  ligaturepresent = false;
-  cancelboundary = false;
-  lfthit = false;
-  rthit = false;
-  insdisc = false;
-}
-
-// ---------------------------------------------------------------------------
-// Shared helpers.
-void appendnormalspace() {
-  if (glue_par(gluepar::space_skip) == staticmem::zeroglue) {
-    mainp = fontspaceglue(curfont());
-    tempptr = znewglue(mainp);
-  } else {
-    tempptr = znewparamglue(gluepar::space_skip);
-  }
-  tailappend(tempptr);
-}
-
-void appspace() {
-  const halfword f = spacefactor();
-  pointer q;
-  if (f >= 2000 && glue_par(gluepar::xspace_skip) != staticmem::zeroglue) {
-    q = znewparamglue(gluepar::xspace_skip);
-  } else {
-    mainp = glue_par(gluepar::space_skip);
-    if (mainp == staticmem::zeroglue) mainp = fontspaceglue(curfont());
-    mainp = znewspec(mainp);
-    if (f >= 2000)
-      setspecwidth(mainp, specwidth(mainp) + fontparam(curfont(), font_param::extra_space));
-    setstretch(mainp, zxnoverd(stretch(mainp), f, normal_space_factor));
-    setshrink(mainp, zxnoverd(shrink(mainp), normal_space_factor, f));
-    q = znewglue(mainp);
-    setgluerefcount(mainp, null);  // the glue node holds the only reference
-  }
-  tailappend(q);
-}
 
 void insertdollarsign() {
   backinput();
@@ -197,8 +129,8 @@ constexpr by_mode non_prefixed[] = {
     /*  8 subscript         */ {dollar, dollar, call<subsup>},
     /*  9 template end      */ {call<doendv>, call<doendv>, dollar},
     /* 10 space             */ {nothing, space_horizontal, nothing},
-    /* 11 letter            */ {back_up_new_paragraph, call<charloop>, call<mathcharacter>},
-    /* 12 other character   */ {back_up_new_paragraph, call<charloop>, call<mathcharacter>},
+    /* 11 letter            */ {back_up_new_paragraph, charloop, call<mathcharacter>},
+    /* 12 other character   */ {back_up_new_paragraph, charloop, call<mathcharacter>},
     /* 13 paragraph end     */ {paragraph_end_vertical, paragraph_end_horizontal, dollar},
     /* 14 stop              */ {stop_vertical, call<headforvmode>, dollar},
     /* 15 delimiter number  */ {dollar, dollar, call<mathcharacter>},
@@ -244,7 +176,7 @@ constexpr by_mode non_prefixed[] = {
     /* 55 non-script        */ {dollar, dollar, conditional_math_glue},
     /* 56 vertical centre   */ {dollar, dollar, call<vcenter>},
     /* 57 case shift        */ {call<shiftcase>, call<shiftcase>, call<shiftcase>},
-    /* 58 call<issuemessage>           */ {call<issuemessage>, call<issuemessage>, call<issuemessage>},
+    /* 58 message           */ {call<issuemessage>, call<issuemessage>, call<issuemessage>},
     /* 59 extension         */ {call<doextension>, call<doextension>, call<doextension>},
     /* 60 read streams      */ {call<openorclosein>, call<openorclosein>, call<openorclosein>},
     /* 61 open group        */ {call<opensemisimplegroup>, call<opensemisimplegroup>, call<opensemisimplegroup>},
@@ -254,7 +186,7 @@ constexpr by_mode non_prefixed[] = {
     /* 65 no boundary       */ {back_up_new_paragraph, no_boundary_horizontal, nothing},
     /* 66 radical           */ {dollar, dollar, call<mathradical>},
     /* 67 end of name       */ {call<cserror>, call<cserror>, call<cserror>},
-    /* 68 given character   */ {back_up_new_paragraph, call<charloop>, call<mathcharacter>},
+    /* 68 given character   */ {back_up_new_paragraph, charloop, call<mathcharacter>},
     /* 69 given math char   */ {dollar, dollar, call<mathcharacter>},
     /* 70 internal quantity */ {illegal, illegal, illegal},
 };

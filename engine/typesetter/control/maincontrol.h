@@ -19,32 +19,9 @@
 
 #include "engine/core/memory/memword.h"
 
-// ---- changes during a run: the character loop ----
-extern int32_t mainf;        // the current font, fixed for the whole word
-extern memword maini;        // character information of the character left of the cursor
-extern memword mainj;        // the ligature/kern instruction being examined
-extern int32_t maink;        // position of mainj in the font's program; 0 = no program
-extern pointer mainp;        // scratch pointer (ligature node, glue spec being set up)
-extern int32_t mains;        // space-factor code of the character just read
-extern int32_t bchar;        // the font's right boundary character, 256 = none
-extern int32_t falsebchar;   // the font's false boundary character, 256 = none
-extern int32_t curl;         // character left of the cursor; 256 = boundary or none
-extern int32_t curr;         // character right of the cursor; 256 = boundary or none
-extern pointer curq;         // the node after which a ligature being formed is linked
-extern pointer ligstack;     // characters and ligature items still to be processed
-extern bool ligaturepresent; // a ligature must be packed
-extern bool lfthit;          // the ligature absorbed the left boundary
-extern bool rthit;           // the ligature absorbed the right boundary
-extern bool insdisc;         // an empty discretionary follows the character just packed
-extern bool cancelboundary;  // the next word starts without the left boundary character
-
 // Runs the job until the stop command finds nothing left to do.
 void maincontrol();
 
-// Appends inter-word glue for a space factor other than 1000.
-void appspace();
-// A normal space: the interword glue parameter, else the font's own glue.
-void appendnormalspace();
 // A math-only command outside math mode: a math shift is inserted before it.
 void insertdollarsign();
 // Starts the error for a command that is not allowed in the current mode.
@@ -55,9 +32,3 @@ void reportillegalcase();
 bool privileged();
 // The end-of-job test of the stop command: true when the job may end.
 bool itsallover();
-// Resets the paragraph shape parameters where they differ from their
-// normal values (plain table assignments).
-void normalparagraph();
-
-// Every run: the character loop's flags cleared.
-void initialize_maincontrol();

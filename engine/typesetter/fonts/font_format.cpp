@@ -1,8 +1,10 @@
-// The format section of the fonts, over the stand-in tables of
-// font_format.h. The loader widens font_mem_size and font_max to what the
-// format holds and refuses names that are not strings, parameter counts
-// and boundary labels outside the font words; after the load, a font's
-// glue must be null or a glue specification.
+// The format section of the fonts, over the font arrays. The loader
+// widens font_mem_size and font_max to what the format holds (every font
+// of the format gets its entries, and the PDF and virtual-font values of
+// fonts 0 .. fontmax start as at start-up), and refuses names that are not
+// strings, parameter counts and boundary labels outside the font words,
+// and font glue that is not null or a location of the variable-size region;
+// after the load, a font's glue must be a glue specification.
 #include "engine/typesetter/fonts/font_format.h"
 
 #include "engine/core/arith/arith.h"
@@ -10,122 +12,82 @@
 #include "engine/core/lifecycle/fmtio.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/memory/loadcheck.h"
+#include "engine/core/memory/loadcheck.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/text/print.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 
-using namespace layout;
-
-namespace fmt_pending {
-font_tables fonts;
-}
+using namespace fontlayout;
 
 namespace {
 
-using fmt_pending::font_tables;
-using fmt_pending::non_char;
-using fmt_pending::null_font_words;
-
 constexpr int32_t sup_font_mem_size = 1000000;
 
-void size_font_arrays(font_tables& t, size_t n) {
-  for (auto* v : {&t.fontcheck, &t.fontsize, &t.fontdsize, &t.fontparams, &t.hyphenchar,
-                  &t.skewchar, &t.charbase, &t.widthbase, &t.heightbase, &t.depthbase,
-                  &t.italicbase, &t.ligkernbase, &t.kernbase, &t.extenbase, &t.parambase,
-                  &t.fontglue, &t.bcharlabel})
-    v->assign(n, 0);
-  for (auto* v : {&t.fontname, &t.fontarea, &t.fontbchar, &t.fontfalsebchar}) v->assign(n, 0);
-  t.fontbc.assign(n, 0);
-  t.fontec.assign(n, 0);
-}
-
-void report_fonts(const font_tables& t) {
-  for (int32_t k = 0; k <= t.fontptr; ++k) {
+void report_fonts() {
+  for (internalfont k = 0; k <= fontptr; ++k) {
     zprintnl(empty_string);
-    zprintesc(hashtext(font_id_base + k));
+    zprintesc(hashtext(layout::font_id_base + k));
     zprintchar('=');
-    zprintfilename(t.fontname[k], t.fontarea[k], empty_string);
-    if (t.fontsize[k] != t.fontdsize[k]) {
+    zprintfilename(fontname[k], fontarea[k], empty_string);
+    if (fontsize[k] != fontdsize[k]) {
       zprint(txt::fmt_stat_font_at);
-      zprintscaled(t.fontsize[k]);
+      zprintscaled(fontsize[k]);
       zprint(txt::fmt_stat_pt);
     }
   }
   println();
-  zprintint(t.fmemptr - null_font_words);
+  zprintint(fmemptr - null_font_words);
   zprint(txt::fmt_stat_font_words);
-  fmtio::print_count(t.fontptr, txt::fmt_stat_fonts);
+  fmtio::print_count(fontptr, txt::fmt_stat_fonts);
 }
 
 template <class Io>
 bool walk_fonts(Io& io) {
-  font_tables& t = fmt_pending::fonts;
-  if (!io.sized(t.fmemptr, null_font_words, sup_font_mem_size, "font mem size")) return false;
+  if (!io.sized(fmemptr, null_font_words, sup_font_mem_size, "font mem size")) return false;
   if constexpr (Io::loading) {
-    if (fontmemsize < t.fmemptr) fontmemsize = t.fmemptr;
-    t.fontinfo.assign(static_cast<size_t>(fontmemsize) + 1, 0);
+    if (fontmemsize < fmemptr) fontmemsize = fmemptr;
+    allocfontinfo(fontmemsize);
   }
-  io.array(t.fontinfo.data(), t.fmemptr);
-  if (!io.sized(t.fontptr, 0, font_max_ids, "font max")) return false;
+  io.array(fontinfo, fmemptr);
+  if (!io.sized(fontptr, 0, layout::font_max_ids, "font max")) return false;
   if constexpr (Io::loading) {
-    // Every font of the format gets its entries, whatever font_max says.
-    if (fontmax < t.fontptr) fontmax = t.fontptr;
-    size_font_arrays(t, static_cast<size_t>(fontmax) + 1);
-    // pending (PDF and virtual fonts): their per-font values start as at
-    // start-up for fonts 0 .. fontmax.
+    if (fontmax < fontptr) fontmax = fontptr;
+    allocfontarrays();
   }
-  const int32_t n = t.fontptr + 1;
-  io.array(t.fontcheck.data(), n);
-  io.array(t.fontsize.data(), n);
-  io.array(t.fontdsize.data(), n);
-  io.checked_array(t.fontparams.data(), n, null, maxhalfword, true);
-  io.array(t.hyphenchar.data(), n);
-  io.array(t.skewchar.data(), n);
-  io.checked_array(t.fontname.data(), n, 0, strptr, false);
-  io.checked_array(t.fontarea.data(), n, 0, strptr, false);
-  io.array(t.fontbc.data(), n);
-  io.array(t.fontec.data(), n);
-  for (auto* v : {&t.charbase, &t.widthbase, &t.heightbase, &t.depthbase, &t.italicbase,
-                  &t.ligkernbase, &t.kernbase, &t.extenbase, &t.parambase})
-    io.array(v->data(), n);
-  io.checked_array(t.fontglue.data(), n, null, lomemmax, true);
-  io.checked_array(t.bcharlabel.data(), n, 0, static_cast<int64_t>(t.fmemptr) - 1, true);
-  io.checked_array(t.fontbchar.data(), n, 0, non_char, true);
-  io.checked_array(t.fontfalsebchar.data(), n, 0, non_char, true);
-  if constexpr (!Io::loading) report_fonts(t);
+  const int32_t n = fontptr + 1;
+  io.array(fontcheck, n);
+  io.array(fontsize, n);
+  io.array(fontdsize, n);
+  io.checked_array(fontparams, n, null, maxhalfword, true);
+  io.array(hyphenchar, n);
+  io.array(skewchar, n);
+  io.checked_array(fontname, n, 0, strptr, false);
+  io.checked_array(fontarea, n, 0, strptr, false);
+  io.array(fontbc, n);
+  io.array(fontec, n);
+  for (integer* v : {charbase, widthbase, heightbase, depthbase, italicbase, ligkernbase, kernbase,
+                     extenbase, parambase})
+    io.array(v, n);
+  io.checked_array(fontglue, n, null, lomemmax, true);
+  io.checked_array(bcharlabel, n, 0, static_cast<int64_t>(fmemptr) - 1, true);
+  io.checked_array(fontbchar, n, 0, non_char, true);
+  io.checked_array(fontfalsebchar, n, 0, non_char, true);
+  if constexpr (!Io::loading) report_fonts();
   return true;
 }
 
 }  // namespace
 
-void fmt_pending::reset_fonts() {
-  font_tables& t = fonts;
-  t.fmemptr = null_font_words;
-  t.fontinfo.assign(null_font_words, 0);
-  t.fontptr = 0;
-  size_font_arrays(t, 1);
-  t.fontparams[0] = null_font_words;
-  t.hyphenchar[0] = '-';
-  t.skewchar[0] = -1;
-  t.fontname[0] = static_cast<uint16_t>(txt::prim_nofont);
-  t.fontarea[0] = static_cast<uint16_t>(empty_string);
-  t.fontbc[0] = 1;
-  t.fontec[0] = 0;
-  t.parambase[0] = -1;
-  t.fontglue[0] = null;
-  t.bcharlabel[0] = 0;
-  t.fontbchar[0] = non_char;
-  t.fontfalsebchar[0] = non_char;
-}
-
 bool verify_loaded_fonts() {
-  const font_tables& t = fmt_pending::fonts;
-  for (int32_t k = 0; k <= t.fontptr; ++k)
-    if (t.fontglue[k] != null && !loadcheck::glue_spec(t.fontglue[k])) return false;
+  for (internalfont k = 0; k <= fontptr; ++k)
+    if (fontglue[k] != null && !loadcheck::glue_spec(fontglue[k])) return false;
   return true;
 }
+
+int32_t loaded_font_max() { return fontptr; }
 
 bool font_format_section(fmt_dumper& io) { return walk_fonts(io); }
 bool font_format_section(fmt_undumper& io) { return walk_fonts(io); }

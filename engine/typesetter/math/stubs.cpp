@@ -2,8 +2,6 @@
 
 #include "engine/core/diagnostics/errors.h"
 
-bool removeenddir() { not_yet_built("removeendM"); }
-void restoreenddir() { not_yet_built("insertendM"); }
 void initmath() { not_yet_built("initmath"); }
 void mathgroup() { not_yet_built("newnoad"); }
 void subsup() { not_yet_built("subsup"); }
@@ -18,3 +16,4 @@ void vcenter() { not_yet_built("zscanspec"); }
 void mathradical() { not_yet_built("mathradical"); }
 void aftermath() { not_yet_built("aftermath"); }
 void starteqno() { not_yet_built("starteqno"); }
+pointer newnoad() { not_yet_built("newnoad"); }

@@ -2,11 +2,7 @@
 // routine (same name, same signature) and removes it.
 #pragma once
 
-// Extended mode: the end-of-direction math node at the tail of the current
-// list is taken off (true) before the last node is examined, and put back
-// afterwards. Stubs: stop.
-bool removeenddir();
-void restoreenddir();
+#include "engine/core/memory/memword.h"
 
 // The main loop's math commands (each reads curcmd and curchr). Stubs: stop.
 void initmath();        // a math shift in horizontal mode
@@ -23,3 +19,5 @@ void vcenter();         // vertical centre
 void mathradical();     // radical
 void aftermath();       // the math shift that ends the formula
 void starteqno();       // equation number
+// A new ordinary noad with empty fields. Stub: stops.
+pointer newnoad();

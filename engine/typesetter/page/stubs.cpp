@@ -6,6 +6,7 @@
 
 bool pageempty() { return link(pagehead()) == null; }
 integer deadcycles() { return 0; }
+void resetdeadcycles() {}
 void buildpage() {
   if (link(contribhead()) == null) return;
   not_yet_built("buildpage");
@@ -19,4 +20,5 @@ void setpageinteger([[maybe_unused]] int32_t m, [[maybe_unused]] integer v) {
 }
 void showpage() {}
 void flushdiscards() {}
-void makemark() { not_yet_built("makemark"); }
+bool outputactive = false;
+pointer zvsplit([[maybe_unused]] integer n, [[maybe_unused]] scaled h) { not_yet_built("zvsplit"); }

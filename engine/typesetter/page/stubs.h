@@ -14,6 +14,9 @@
 bool pageempty();
 // Output routines run without a ship-out. Stub: 0.
 integer deadcycles();
+// A page was shipped: the count of dead cycles starts again. Stub: nothing
+// (no output routine can run yet).
+void resetdeadcycles();
 // Moves the contribution list to the page. Stub: nothing when the
 // contribution list is empty, a stop otherwise.
 void buildpage();
@@ -31,5 +34,8 @@ void setpageinteger(int32_t m, integer v);
 void showpage();
 // Releases the page and split discards. Stub: nothing (none exist).
 void flushdiscards();
-// The mark command. Stub: stops.
-void makemark();
+// An output routine is running. Stub: false (none runs before the page
+// builder exists); the page builder makes it its own global.
+extern bool outputactive;
+// The top of vertical block register n split off to height h. Stub: stops.
+pointer zvsplit(integer n, scaled h);

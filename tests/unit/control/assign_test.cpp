@@ -38,17 +38,8 @@ void fresh_engine() {
   initialize_sparse_ini();
 }
 
-// The stand-in for the main loop: assignments and show commands are
-// performed, anything else is skipped, up to the end-run command.
-void run(const std::string& doc) {
-  open_file_level(doc + "\\endrun\n");
-  for (;;) {
-    getxtoken();
-    if (curcmd == cmd::stop) break;
-    if (curcmd > cmd::max_non_prefixed_command) prefixedcommand();
-    if (curcmd == cmd::xray) showwhatever();
-  }
-}
+// Assignments and show commands, up to the end-run command.
+void run(const std::string& doc) { main_fixture::run_assignments(doc, true); }
 
 class Assign : public ::testing::Test {
  protected:

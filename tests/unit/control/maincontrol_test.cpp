@@ -12,6 +12,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
+#include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"
 #include "fixtures/main_fixture.h"
 
@@ -139,9 +140,14 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
       {2000, true, true, 5 * 65536, 0, 0, layout::gluepar::xspace_skip + 1},
       {1500, false, true, 3 * 65536, 98304, 43690, 0},
       {500, false, true, 3 * 65536, 32768, 131072, 0},
+      {2000, false, false, 5 * 65536, 4 * 65536, 32768, 0},
   };
   for (const space_case& c : cases) {
     SetUp();
+    // The null font's extra space is 1pt and its glue is already made.
+    fontinfo[paramindex(layout::font_param::extra_space, fontlayout::null_font)].setsc(65536);
+    const pointer font_glue = spec(4 * 65536, 2 * 65536, 65536);
+    fontglue[fontlayout::null_font] = font_glue;
     if (c.xspace_given) {
       setequiv(layout::glue_par_loc(layout::gluepar::xspace_skip), spec(5 * 65536, 0, 0));
     }
@@ -160,19 +166,28 @@ TEST_F(MainControl, InterwordGlueFollowsTheSpaceFactor) {
     if (c.subtype == 0) {
       EXPECT_EQ(gluerefcount(g), null);  // the node's own copy
     }
+    EXPECT_EQ(specwidth(font_glue), 4 * 65536);  // the font's glue is left alone
   }
 }
 
-// Without space glue parameters the font's own glue is asked for.
-TEST_F(MainControl, InterwordGlueWithoutParametersAsksTheFont) {
+// Without space glue parameters the font's own glue is made from its
+// parameters once and kept; the list gets a copy widened by the extra space.
+TEST_F(MainControl, InterwordGlueWithoutParametersComesFromTheFont) {
+  using namespace fontlayout;
+  const scaled pt = 65536;
+  for (auto [k, v] : {std::pair{layout::font_param::space, 4 * pt}, {layout::font_param::space_stretch, 2 * pt},
+                      {layout::font_param::space_shrink, pt}, {layout::font_param::extra_space, pt}})
+    fontinfo[paramindex(k, null_font)].setsc(v);
   mode() = listmode::horizontal;
   setspacefactor(2000);
-  EXPECT_EXIT(
-      {
-        logfile = stderr;
-        appspace();
-      },
-      ::testing::ExitedWithCode(1), "not yet built: fontglue");
+  appspace();
+  const pointer g = glueptr(tail());
+  EXPECT_EQ(specwidth(g), 5 * pt);
+  EXPECT_EQ(stretch(g), 4 * pt);
+  EXPECT_EQ(shrink(g), pt / 2);
+  ASSERT_NE(fontglue[null_font], null);
+  EXPECT_EQ(specwidth(fontglue[null_font]), 4 * pt) << "the font's glue is left alone";
+  EXPECT_EQ(fontspaceglue(null_font), fontglue[null_font]) << "made once";
 }
 
 // Handlers of later modules stop the run, naming what is missing.
@@ -195,10 +210,10 @@ TEST_P(PendingHandler, StopsWithTheInternalErrorNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
-                         ::testing::Values(pending_case{"a\\endrun\n", "znewgraf"},
-                                           pending_case{"\\vgap 1pt\\endrun\n", "appendglue"},
-                                           pending_case{"\\hblock{}\\endrun\n", "zbeginbox"},
-                                           pending_case{"\\emitpage\\endrun\n", "zscanbox"},
+                         ::testing::Values(pending_case{"a\\endrun\n", "buildpage"},
+                                           pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
+                                           pending_case{"\\setblock1\\vblock{\\flushpara\\hblock{}\\endpara}\n",
+                                                        "zlinebreak"},
                                            // the stop command's leftover material goes to the page
                                            pending_case{"\\linelength=100pt \\hstroke\\endrun\n",
                                                         "buildpage"}));

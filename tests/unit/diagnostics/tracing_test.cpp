@@ -16,6 +16,7 @@
 #include "engine/core/tables/primitives.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
+#include "engine/typesetter/fonts/fonts.h"
 
 namespace {
 
@@ -194,9 +195,14 @@ TEST_F(Tracing, MacroPrefixesInOrder) {
   EXPECT_EQ(cmdchr(cmd::call, guarded), extended ? "\\guarded macro" : "macro");
 }
 
-TEST_F(Tracing, FontSelectionOfTheNullFontShowsNoSize) {
-  sethashtext(font_id_base, txt::prim_idle);
-  EXPECT_EQ(cmdchr(cmd::set_font, 0), "font selection idle");
+TEST_F(Tracing, FontSelectionShowsTheSizeOnlyWhenItDiffers) {
+  for (internalfont f : {1, 2}) {
+    fontname[f] = static_cast<uint16_t>(txt::prim_idle);
+    fontsize[f] = f == 1 ? 12 * pt : 10 * pt;
+    fontdsize[f] = 10 * pt;
+  }
+  EXPECT_EQ(cmdchr(cmd::set_font, 1), "font selection idle at 12.0pt");
+  EXPECT_EQ(cmdchr(cmd::set_font, 2), "font selection idle");
 }
 
 TEST_F(Tracing, ParameterNames) {

@@ -18,6 +18,12 @@
 #include "engine/core/input/linebuf.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/output/endrun.h"
+#include "engine/output/pdf/document.h"
+#include "engine/output/pdf/objects.h"
+#include "engine/output/pdf/pdfship.h"
+#include "engine/output/pdf/stream.h"
+#include "engine/core/lifecycle/sizes.h"
+#include "engine/output/shipout.h"
 #include "frame/options.h"
 #include "fixtures/main_fixture.h"
 #include "pool_strings.h"
@@ -114,17 +120,9 @@ TEST_F(FinalCleanup, TheFormatCommandWritesOnlyInIniMode) {
 // The end of the run. The transcript is a named file here, so that it can
 // be read once it is closed.
 std::vector<std::string> calls;
-integer pages = 0;
-integer format_choice = 0;
 endrun_counts counts{7, 0, 0};
-integer recorded_pages() { return pages; }
-integer recorded_format() { return format_choice; }
 endrun_counts recorded_counts() { return counts; }
-void pdf_finished() { calls.push_back("pdf"); }
-void dvi_finished() { calls.push_back("dvi"); }
-void dvi_pages_closed() { calls.push_back("dvi pages"); }
 void editor_called() { calls.push_back("edit"); }
-void streams_closed() { calls.push_back("streams"); }
 
 class EndRun : public ::testing::Test {
  protected:
@@ -137,23 +135,17 @@ class EndRun : public ::testing::Test {
     selector = sel::log_only;
     vykdologname = make_str("job.log");
     calls.clear();
-    pages = 0;
-    format_choice = 0;
+    initialize_shipout();
     counts = {7, 0, 0};
     endrunhooks = default_endrun_hooks();
-    endrunhooks.totalpages = recorded_pages;
-    endrunhooks.fixedoutput = recorded_format;
     endrunhooks.counts = recorded_counts;
-    endrunhooks.finishpdf = pdf_finished;
-    endrunhooks.finishdvi = dvi_finished;
-    endrunhooks.closedvipages = dvi_pages_closed;
     endrunhooks.calledit = editor_called;
-    endrunhooks.closewritestreams = streams_closed;
   }
   void TearDown() override {
     if (logopened) std::fclose(logfile);
     std::remove(path.c_str());
     endrunhooks = default_endrun_hooks();
+    initialize_shipout();
     editnamestart = 0;
     restore_default_hooks();
   }
@@ -176,7 +168,7 @@ TEST_F(EndRun, ARunWithoutPagesSaysSoAndClosesTheTranscript) {
   EXPECT_EQ(closed_transcript(), "x\nNo pages were written.\n");
   EXPECT_EQ(out, "x\nNo pages were written.\nThe transcript is in job.log.\n");
   EXPECT_EQ(selector, sel::term_only);
-  EXPECT_EQ(calls, (std::vector<std::string>{"streams", "dvi pages"}));
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(EndRun, InBatchModeTheTerminalHearsNothing) {
@@ -250,18 +242,16 @@ TEST_F(EndRun, TheOutputFormatAndThePagesChooseTheEnding) {
     const char* text;  // in the transcript, or "" for none of the notices
   };
   const std::vector<ending_case> cases{
-      {0, 0, hist::spotless, {"streams", "dvi pages"}, "No pages were written."},
-      {0, 2, hist::spotless, {"streams", "dvi pages", "dvi"}, ""},
-      {0, 2, hist::fatal_error_stop, {"streams", "dvi pages", "dvi"}, ""},  // DVI is finished even then
-      {1, 0, hist::spotless, {"streams"}, "No pages were written."},
-      {1, 3, hist::spotless, {"streams", "pdf"}, ""},
-      {1, 3, hist::fatal_error_stop, {"streams"},
+      {0, 0, hist::spotless, {}, "No pages were written."},
+      {0, 0, hist::fatal_error_stop, {}, "No pages were written."},
+      {1, 0, hist::spotless, {}, "No pages were written."},
+      {1, 3, hist::fatal_error_stop, {},
        "! A fatal error stopped the run; the PDF file is left unfinished."},
   };
   for (const ending_case& c : cases) {
     SetUp();
-    format_choice = c.format;
-    pages = c.pages;
+    fixedoutput = c.format;
+    totalpages = c.pages;
     history = c.history;
     closefilesandterminate();
     const std::string t = closed_transcript();
@@ -284,18 +274,27 @@ TEST_F(EndRun, TheEditorStartsOnlyWhenSomeoneAskedAndCanAnswer) {
   editnamestart = 5;
   interaction = mode_interaction::batch;
   closefilesandterminate();
-  EXPECT_NE(calls.back(), "edit");
+  EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
-  // The DVI ending is not built yet: the stop it makes exits at once, and
-  // its report must still be in the transcript file afterwards.
-  pages = 1;
-  endrunhooks.finishdvi = default_endrun_hooks().finishdvi;
+TEST_F(EndRun, AStopDuringThePdfFinishLeavesTheFileUnfinishedAndSaysSo) {
+  // The object table fills while the catalog is made: the capacity report,
+  // then the unfinished-file notice, once, and a complete transcript.
   EXPECT_EXIT(
       {
         errhooks.endofrun = closefilesandterminate;
         close_transcript_at_exit_once();
+        objtabsize = 4;
+        allocate_pdf_objects();
+        pdffile = std::tmpfile();
+        pdffilename = make_str("t.pdf");
+        zpdfcreateobj(objkind::page, 1);
+        obj_aux(1) = 1;
+        zpdfcreateobj(objkind::pages, 6);
+        pdflastpages = 2;
+        objptr = objtabsize;
+        fixedoutput = 1;
+        totalpages = 1;
         zprint('y');
         closefilesandterminate();
       },
@@ -303,7 +302,10 @@ TEST_F(EndRun, AStopDuringTheEndStillLeavesACompleteTranscript) {
   std::fclose(logfile);
   logopened = false;
   const std::string t = closed_transcript();
-  EXPECT_EQ(t, "y\n! Internal error (not yet built: DVI postamble).\n") << t;
+  EXPECT_NE(t.find("y\n! Engine table full [PDF object table size=4]."), std::string::npos) << t;
+  const size_t notice = t.find("! A fatal error stopped the run; the PDF file is left unfinished.");
+  EXPECT_NE(notice, std::string::npos) << t;
+  EXPECT_EQ(t.find("fatal error stopped", notice + 10), std::string::npos) << t;
 }
 
 

@@ -20,6 +20,7 @@
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/input/filenames.h"
 #include "engine/core/lifecycle/fmtfile.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "engine/core/lifecycle/init.h"
 #include "engine/core/input/inputstack.h"
 #include "engine/core/layout.h"
@@ -67,6 +68,9 @@ void ini_state() {
   initstrptr = strptr;
   initpoolptr = poolptr;
   fmt_pending::reset();
+  allocfontinfo(fontmemsize);
+  allocfontarrays();
+  makenullfont();
   selector = sel::no_print;
 }
 
@@ -445,27 +449,27 @@ TEST_F(FormatFile, TrieOperationsAreHandedOutToTheirLanguages) {
 
 TEST_F(FormatFile, LoadingRaisesFontMaxToTheFormatsFonts) {
   fontmax = 2000;
-  fmt_pending::font_tables& t = fmt_pending::fonts;
-  t.fontptr = 600;
-  for (auto* v : {&t.fontcheck, &t.fontsize, &t.fontdsize, &t.fontparams, &t.hyphenchar, &t.skewchar,
-                  &t.charbase, &t.widthbase, &t.heightbase, &t.depthbase, &t.italicbase,
-                  &t.ligkernbase, &t.kernbase, &t.extenbase, &t.parambase, &t.fontglue, &t.bcharlabel})
-    v->assign(601, 0);
-  for (auto* v : {&t.fontname, &t.fontarea, &t.fontbchar, &t.fontfalsebchar}) v->assign(601, 0);
-  t.fontbc.assign(601, 0);
-  t.fontec.assign(601, 0);
-  t.fontglue.assign(601, null);
-  t.fontsize[600] = 12 * 65536;
-  t.fontname[600] = static_cast<uint16_t>(txt::prim_report);
+  allocfontarrays();
+  makenullfont();
+  for (internalfont f = 1; f <= 600; ++f) {
+    fontglue[f] = null;
+    fontparams[f] = layout::font_param::count;
+  }
+  fontptr = 600;
+  fontsize[600] = 12 * 65536;
+  fontname[600] = static_cast<uint16_t>(txt::prim_report);
   const std::string b = dumped();
   reset_size_variables();  // font_max 500
   fmt_pending::reset();
+  allocfontarrays();
+  makenullfont();
   ASSERT_TRUE(load(b));
   EXPECT_EQ(fontmax, 600);
-  EXPECT_EQ(t.fontptr, 600);
-  ASSERT_EQ(t.fontsize.size(), 601u);
-  EXPECT_EQ(t.fontsize[600], 12 * 65536);
-  EXPECT_EQ(t.fontname[600], txt::prim_report);
+  EXPECT_EQ(fontptr, 600);
+  EXPECT_EQ(fontsize[600], 12 * 65536);
+  EXPECT_EQ(fontname[600], txt::prim_report);
+  EXPECT_EQ(pdffontmap[600], -1) << "the PDF values start as at start-up";
+  EXPECT_EQ(pdfcharmap[600][32], 32);
 }
 
 TEST_F(FormatFile, DebugOptionShowsTheCheckedQuantitiesAndTheNames) {

@@ -16,7 +16,7 @@ TEST(Seams, StartUpLeavesNoSeamAtItsDefault) {
   const endrun_hooks saved_endrun = endrunhooks;
   errhooks = default_error_hooks();
   endrunhooks = default_endrun_hooks();
-  EXPECT_EQ(seams_left_at_default().size(), 21u);  // every seam is counted
+  EXPECT_EQ(seams_left_at_default().size(), 15u);  // every seam is counted
   connect_seams();
   EXPECT_EQ(seams_left_at_default(), std::vector<std::string>{});
   EXPECT_EQ(errhooks.endofrun, closefilesandterminate);

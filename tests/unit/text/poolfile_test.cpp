@@ -103,6 +103,10 @@ TEST_F(PoolFile, CharactersAndDigitsGoThroughTheInputTranslation) {
 }
 
 TEST_F(PoolFile, TheBuildsOwnPoolFileLoads) {
+  // The size the build's vykdo.cnf gives: the texts no longer fit beside
+  // the default string vacancies of a pool of the bare default size.
+  poolsize = 200000;
+  allocate_string_pool();
   std::ifstream real(std::string(VYK_BUILD_DATA_DIR) + "/" + buildinfo::pool_name, std::ios::binary);
   ASSERT_TRUE(real.good());
   write_pool(std::string(std::istreambuf_iterator<char>(real), {}));

@@ -1,3 +1,0 @@
-#include "engine/output/writes/stubs.h"
-
-void closewritestreams() {}
