@@ -57,6 +57,8 @@ demo: build
 	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/sorvan/sample.dvi
 	@echo "== done; the transcripts, page.dvi and sample.dvi are in $(DEMO_DIR)"
 
+# CI: warnings are errors in both builds.
+test: CMAKE_FLAGS += -DVYK_WERROR=ON
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory test-asan
@@ -65,7 +67,7 @@ test: build
 # behaviour sanitizers) in their own folder, as a debug build: the
 # invariant checks and the node-kind checks are on.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON -DVYK_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 
