@@ -11,6 +11,7 @@
 // and the extended-mode switch with its register limit.
 // Pieces that have no module yet are marked "pending" where their call goes.
 #include "engine/core/lifecycle/init.h"
+#include "engine/typesetter/hyphenation/hyph_format.h"
 
 #include "engine/core/expansion/conditionals.h"
 #include "engine/core/diagnostics/display.h"
@@ -32,6 +33,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
@@ -52,7 +54,7 @@ void initialize_every_run() {
   initialize_errors();    // interaction from the option, error counters
   initialize_print();
   initialize_nest();      // outermost vertical list
-  // pending: page builder (pagecontents, pagetail, lastglue, ...)
+  initialize_page();      // empty page, no insertions, no page routine
   initialize_eqtb();      // word-region levels, nonewcontrolsequence, magset
   initialize_save();      // empty save stack at level 1
   initialize_expand();        // no macro call in progress, the current marks null
@@ -86,7 +88,8 @@ void initialize_every_run() {
 void initialize_ini_tables() {
   initialize_memory_ini();  // fixed memory; the table below refers to its zero glue
   initialize_eqtb_ini();  // whole table, hash counters, frozen names
-  // pending: pattern counters (operation hash, trieused, trienotready)
+  // pending: pattern counters (operation hash, trieused)
+  fmt_pending::trie.trienotready = true;  // nothing packed in this run (an earlier run in the process may have)
   formatident = txt::init_ini_ident;
   Ozramode = 0;
   maxregnum = layout::max_reg_num_base;

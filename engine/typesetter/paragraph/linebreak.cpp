@@ -760,7 +760,7 @@ void take_paragraph() {
     setlink(tail(), p);
     tail() = p;
   } else {
-    // The glue's fields are read while it is still glue.
+    // The glue's references go before the node becomes a penalty.
     zdeleteglueref(glueptr(tail()));
     zflushnodelist(leaderptr(tail()));
     settype(tail(), nodetype::penalty);
