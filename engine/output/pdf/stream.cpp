@@ -194,8 +194,8 @@ void zpdfmoveto(integer v, scaled vout) {
   pdflastv = pdfv;
 }
 
-void pdf_add_char_width(scaled w, scaled fontsize) {
-  zdividescaled(w, fontsize, 3);
+void pdf_add_char_width(scaled w, scaled size) {
+  zdividescaled(w, size, 3);
   pdfh += scaledout;
 }
 
@@ -210,13 +210,13 @@ void pdfsetfont(integer f) {
   pdffontchanged = true;
 }
 
-void pdfbeginstring(integer f, scaled fontsize) {
+void pdfbeginstring(integer f, scaled size) {
   pdfbegintext();
   if (f != pdff) {
     pdfendstring();
     pdfsetfont(f);
   }
-  integer s = zdividescaled(curh - pdfh, fontsize, 3);
+  integer s = zdividescaled(curh - pdfh, size, 3);
   scaled sout = scaledout;
   integer v = 0;
   scaled vout = 0;

@@ -63,7 +63,7 @@ void pdfbegintext();
 void pdfendtext();
 // Opens or continues the kerning array for a character of font f at curh,
 // curv: a text move when the line changes, a kern for a horizontal gap.
-void pdfbeginstring(integer f, scaled fontsize);
+void pdfbeginstring(integer f, scaled size);
 // Selects font f in the text object at its size ("/Fn size Tf") and adds
 // its owner to the page's font resources.
 void pdfsetfont(integer f);
@@ -71,7 +71,7 @@ void pdfendstring();
 void zpdfmoveto(integer v, scaled vout);
 // Advances pdfh by a character width as the reader computes it from a
 // width rounded to thousandths of the font size.
-void pdf_add_char_width(scaled w, scaled fontsize);
+void pdf_add_char_width(scaled w, scaled size);
 
 // A rule with lower-left corner (x, y), the current position.
 void zpdfsetrule(scaled x, scaled y, scaled w, scaled h);
