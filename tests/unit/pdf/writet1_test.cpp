@@ -313,6 +313,19 @@ TEST_F(Type1, AllGlyphsAndExtraNamesAreMarked) {
   EXPECT_GT(glyph_names(take_font().plain).size(), 800u);
 }
 
+// The font with the charstring that begins with head (in the CharStrings
+// for a glyph, "\ndup N " for a subroutine) replaced by one of ours.
+sections replace_entry(sections s, const std::string& head, const std::string& plain_cs) {
+  size_t from = head[1] == '/' ? s.plain.find("/CharStrings") : 0;
+  size_t a = s.plain.find(head, from);
+  size_t rd = s.plain.find(" RD ", a);
+  size_t num = s.plain.rfind(' ', rd - 1) + 1;
+  long n = std::strtol(s.plain.c_str() + num, nullptr, 10);
+  std::string cs = encrypt(std::string(4, '\0') + plain_cs, 4330);
+  s.plain.replace(num, rd + 4 + static_cast<size_t>(n) - num, std::to_string(cs.size()) + " RD " + cs);
+  return s;
+}
+
 // Damaged files end the run with the library's message.
 class Type1Damaged : public Type1 {
  protected:
@@ -357,15 +370,7 @@ TEST_F(Type1Damaged, BadFilesGiveTheLibrarysError) {
 TEST_F(Type1Damaged, BadCharstringsAreLeftOutWithAWarning) {
   sections f = whole(roman);
   // replace glyph A's charstring with one of our own
-  auto put_glyph = [&](sections s, const std::string& plain_cs) {
-    size_t a = s.plain.find("\n/A ");
-    size_t rd = s.plain.find(" RD ", a);
-    long n = std::strtol(s.plain.c_str() + a + 4, nullptr, 10);
-    std::string cs = encrypt(std::string(4, '\0') + plain_cs, 4330);
-    s.plain.replace(a, rd + 4 + static_cast<size_t>(n) - a,
-                    "\n/A " + std::to_string(cs.size()) + " RD " + cs);
-    return s;
-  };
+  auto put_glyph = [&](sections s, const std::string& plain_cs) { return replace_entry(s, "\n/A ", plain_cs); };
   struct bad {
     std::string charstring, warning;
   } cases[] = {
@@ -388,6 +393,37 @@ TEST_F(Type1Damaged, BadCharstringsAreLeftOutWithAWarning) {
     EXPECT_TRUE(std::regex_search(out, std::regex(c.warning))) << out;
     EXPECT_EQ(glyph_names(take_font().plain), (std::vector<std::string>{".notdef", "C"}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Type1, SeacPullsItsComponentsAndSelfCallingSubroutinesStop) {
+  sections f = whole(roman);
+  // C made of A and acute (StandardEncoding codes 65 and 194)
+  sections seac = replace_entry(f, "\n/C ", "\x8b\x8b\x0d\x8b\x8b\x8b\xcc\xf7\x56\x0c\x06");
+  // subroutine 4 (the font's last) calls itself, and A calls it
+  sections loop = replace_entry(replace_entry(f, "\ndup 4 ", "\x8f\x0a\x0b"), "\n/A ",
+                                "\x8b\x8b\x0d\x8f\x0a\x0e");
+  bool used[256] = {};
+  used['C'] = true;
+  t1_request r;
+  r.file = dir + "/f.pfb";
+  r.mode = t1_embed_subset;
+  r.tag = "ABCDEF";
+  r.used = used;
+  write_file(r.file, make_pfb(seac));
+  ASSERT_TRUE(writet1(r));
+  EXPECT_EQ(glyph_names(take_font().plain), (std::vector<std::string>{".notdef", "A", "C", "acute"}));
+  used['C'] = false;
+  used['A'] = true;
+  write_file(r.file, make_pfb(loop));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(writet1(r));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("subroutines nested"), std::string::npos) << out;
+  EXPECT_EQ(glyph_names(take_font().plain), (std::vector<std::string>{".notdef"}));
 }
 
 }  // namespace
