@@ -103,6 +103,16 @@ std::vector<std::string> glyph_names(const std::string& plain) {
   return names;
 }
 
+// A subset request for the codes flagged in used.
+t1_request subset_of(const std::string& file, const bool* used, t1_mode mode = t1_embed_subset) {
+  t1_request r;
+  r.file = file;
+  r.mode = mode;
+  r.tag = "ABCDEF";
+  r.used = used;
+  return r;
+}
+
 class Type1 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -252,11 +262,7 @@ std::string run(const std::string& cmd) {
 TEST_F(Type1, SubsetHoldsNotdefTheUsedGlyphsAndRendersLikeTheWholeFont) {
   bool used[256] = {};
   used['A'] = used['C'] = true;
-  t1_request r;
-  r.file = roman;
-  r.mode = t1_embed_subset;
-  r.tag = "ABCDEF";
-  r.used = used;
+  t1_request r = subset_of(roman, used);
   ASSERT_TRUE(writet1(r));
   int32_t l1 = t1_length1, l2 = t1_length2, l3 = t1_length3;
   std::string all(reinterpret_cast<char*>(ff_buf_tab), ff_buf_ptr);
@@ -300,11 +306,7 @@ TEST_F(Type1, SubsetHoldsNotdefTheUsedGlyphsAndRendersLikeTheWholeFont) {
 
 TEST_F(Type1, AllGlyphsAndExtraNamesAreMarked) {
   bool used[256] = {};
-  t1_request r;
-  r.file = roman;
-  r.mode = t1_embed_subset;
-  r.tag = "AAAAAA";
-  r.used = used;
+  t1_request r = subset_of(roman, used);
   r.charset = "/Aacute/zero";
   ASSERT_TRUE(writet1(r));
   EXPECT_EQ(glyph_names(take_font().plain), (std::vector<std::string>{".notdef", "Aacute", "zero"}));
@@ -333,11 +335,7 @@ class Type1Damaged : public Type1 {
     write_file(dir + "/bad.pfb", data);
     bool used[256] = {};
     used['A'] = true;
-    t1_request r;
-    r.file = dir + "/bad.pfb";
-    r.mode = mode;
-    r.tag = "ABCDEF";
-    r.used = used;
+    t1_request r = subset_of(dir + "/bad.pfb", used, mode);
     // the messages go to the terminal: read them on the error stream
     EXPECT_EXIT((dup2(2, 1), writet1(r)), ::testing::ExitedWithCode(255), message);
   }
@@ -382,11 +380,7 @@ TEST_F(Type1Damaged, BadCharstringsAreLeftOutWithAWarning) {
   used['A'] = used['C'] = true;
   for (const bad& c : cases) {
     write_file(dir + "/bad.pfb", make_pfb(put_glyph(f, c.charstring)));
-    t1_request r;
-    r.file = dir + "/bad.pfb";
-    r.mode = t1_embed_subset;
-    r.tag = "ABCDEF";
-    r.used = used;
+    t1_request r = subset_of(dir + "/bad.pfb", used);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(writet1(r));
     std::string out = testing::internal::GetCapturedStdout();
@@ -408,11 +402,7 @@ TEST_F(Type1, SeacPullsItsComponentsAndSelfCallingSubroutinesStop) {
                                 "\x8b\x8b\x0d\x8f\x0a\x0e");
   bool used[256] = {};
   used['C'] = true;
-  t1_request r;
-  r.file = dir + "/f.pfb";
-  r.mode = t1_embed_subset;
-  r.tag = "ABCDEF";
-  r.used = used;
+  t1_request r = subset_of(dir + "/f.pfb", used);
   write_file(r.file, make_pfb(seac));
   ASSERT_TRUE(writet1(r));
   EXPECT_EQ(glyph_names(take_font().plain), (std::vector<std::string>{".notdef", "A", "C", "acute"}));
