@@ -11,6 +11,7 @@
 // and the extended-mode switch with its register limit.
 // Pieces that have no module yet are marked "pending" where their call goes.
 #include "engine/core/lifecycle/init.h"
+#include "engine/typesetter/hyphenation/hyph_format.h"
 
 #include "engine/core/expansion/conditionals.h"
 #include "engine/core/diagnostics/display.h"
@@ -87,7 +88,8 @@ void initialize_every_run() {
 void initialize_ini_tables() {
   initialize_memory_ini();  // fixed memory; the table below refers to its zero glue
   initialize_eqtb_ini();  // whole table, hash counters, frozen names
-  // pending: pattern counters (operation hash, trieused, trienotready)
+  // pending: pattern counters (operation hash, trieused)
+  fmt_pending::trie.trienotready = true;  // nothing packed in this run (an earlier run in the process may have)
   formatident = txt::init_ini_ident;
   Ozramode = 0;
   maxregnum = layout::max_reg_num_base;

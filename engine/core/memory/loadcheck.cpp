@@ -4,6 +4,7 @@
 // into free storage, and every walk ends.
 #include "engine/core/memory/loadcheck.h"
 
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/core/tables/eqtb.h"
+#include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/fonts.h"
 
 using namespace layout;
 
@@ -31,6 +34,9 @@ enum : uint8_t {
   box_head,
   tree_head,    // an index node of a register tree
   leaf_head,    // a leaf of a register tree
+  node_head,    // a node of a list inside a stored box
+  action_head,  // a shared action node of a link
+  char_word,    // a character word of a list
 };
 
 std::vector<uint8_t> what;                   // memmin .. memmax
@@ -110,6 +116,7 @@ int64_t allowed(pointer p) {
     case macro_head: case text_head: return static_cast<int64_t>(tokenrefcount(p)) - null + 1;
     case glue_head: return static_cast<int64_t>(gluerefcount(p)) - null + 1;
     case leaf_head: return static_cast<int64_t>(sarefcount(p)) - null;
+    case action_head: return static_cast<int64_t>(actionrefcount(p)) - null + 1;
     default: return 0;
   }
 }
@@ -189,13 +196,128 @@ bool shape(pointer p, bool penalties) {
   return claim_node(p, static_cast<integer>(2 * n + 1), shape_head);
 }
 
+namespace {
+
+// The character word p of a list: one word of the one-word region, of a
+// loaded font.
+bool character_word(pointer p) {
+  if (!in_one_word_region(p)) return refuse("a list leaves the one-word region");
+  if (at(p) != unclaimed) return refuse("a list runs into free or claimed words");
+  at(p) = char_word;
+  if (font(p) > fontptr) return refuse("a character of a font that is not loaded");
+  return true;
+}
+
+// A string number the node holds.
+bool string_number(strnumber s) { return s >= 0 && s < strptr; }
+
+// A shared action node (one reference) and the token lists it owns.
+bool action(pointer p) {
+  if (in_variable_region(p, 1) && at(p) == action_head) {
+    add_reference(p);
+    return true;
+  }
+  if (!claim_node(p, words::action, action_head)) return false;
+  add_reference(p);
+  if (actiontype(p) > actionkind::user) return refuse("an action of no kind");
+  auto optional = [](pointer t) { return t == null || token_list(t, list_kind::text); };
+  if (actiontype(p) == actionkind::user) return optional(actiontokens(p));
+  if (!optional(actionfile(p))) return false;
+  if (actiontype(p) == actionkind::page) return optional(actiontokens(p));
+  return actionnamed(p) == 0 || token_list(actionid(p), list_kind::text);
+}
+
+// What a node's kind allows beyond its owned fields.
+bool node_fields(pointer p) {
+  switch (type(p)) {
+    case nodetype::hlist: case nodetype::vlist:
+      if (gluesign(p) > gluesigns::shrinking || glueorder(p) > glueorders::filll ||
+          !std::isfinite(static_cast<double>(glueset(p))))
+        return refuse("a box of no glue setting");
+      return true;
+    case nodetype::unset:
+      if (gluesign(p) > glueorders::filll || glueorder(p) > glueorders::filll)
+        return refuse("a box of no glue setting");
+      return true;
+    case nodetype::glue: {
+      if (subtype(p) > gluesub::expanded_leaders) return refuse("a glue node of no kind");
+      const pointer l = leaderptr(p);
+      if ((l != null) != (subtype(p) >= gluesub::aligned_leaders)) return refuse("leaders without their box");
+      if (l != null && (!in_variable_region(l, 1) || link(l) != null ||
+                        (type(l) != nodetype::hlist && type(l) != nodetype::vlist && type(l) != nodetype::rule)))
+        return refuse("leaders of no box or rule");
+      return true;
+    }
+    case nodetype::kern:
+      if (subtype(p) > kernsub::accent && subtype(p) != kernsub::math_units) return refuse("a kern of no kind");
+      return true;
+    case nodetype::ligature:
+      if (subtype(p) > (ligsub::left_boundary | ligsub::right_boundary)) return refuse("a ligature of no kind");
+      if (font(ligchar(p)) > fontptr) return refuse("a character of a font that is not loaded");
+      return true;
+    case nodetype::whatsit:
+      if (subtype(p) == whatsitkind::open &&
+          (!string_number(openname(p)) || !string_number(openarea(p)) || !string_number(openext(p))))
+        return refuse("a file name that is no string");
+      return true;
+    default:
+      return true;
+  }
+}
+
+// The fields whose reference may not be null.
+bool needs_reference(pointer p, nodedesc::owned kind) {
+  if (kind == nodedesc::owned::glue) return type(p) == nodetype::glue || type(p) == nodetype::ins;
+  if (kind != nodedesc::owned::tokens) return false;
+  if (type(p) == nodetype::mark) return true;
+  return type(p) == nodetype::whatsit && (subtype(p) == whatsitkind::write || subtype(p) == whatsitkind::special ||
+                                          subtype(p) == whatsitkind::literal);
+}
+
+// Every node of the list at first and of the lists inside it, each
+// claimed once with the size and the owned fields its kind has (the
+// description release and copy go by). Sublists wait on a work stack, so
+// deep nesting needs no deep recursion.
+bool node_list(pointer first) {
+  std::vector<pointer> todo{first};
+  while (!todo.empty()) {
+    pointer q = todo.back();
+    todo.pop_back();
+    for (; q != null; q = link(q)) {
+      if (q >= himemmin) {
+        if (!character_word(q)) return false;
+        continue;
+      }
+      if (!in_variable_region(q, 1)) return refuse("a node outside the variable-size region");
+      nodedesc::shape s;
+      if (!nodedesc::describe(q, s) || !s.copyable) return refuse("a node of no kind in a box");
+      if (!claim_node(q, s.size, node_head) || !node_fields(q)) return false;
+      for (int k = 0; k < s.n; ++k) {
+        const pointer v = nodedesc::get(q, s.f[k]);
+        if (v == null) {
+          if (needs_reference(q, s.f[k].kind)) return refuse("a node without its contents");
+          continue;
+        }
+        bool ok = true;
+        switch (s.f[k].kind) {
+          case nodedesc::owned::list: todo.push_back(v); break;
+          case nodedesc::owned::glue: ok = glue_spec(v); break;
+          case nodedesc::owned::tokens: ok = token_list(v, list_kind::text); break;
+          case nodedesc::owned::action: ok = action(v); break;
+        }
+        if (!ok) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool box(pointer p) {
   if (!claim_node(p, words::box, box_head)) return false;
   if (type(p) != nodetype::hlist && type(p) != nodetype::vlist) return refuse("a box that is not a box");
-  // pending (lists): the list module walks the lists inside boxes; until
-  // it does, a stored box must be empty.
-  if (listptr(p) != null) return refuse("a stored box with contents");
-  return true;
+  return node_fields(p) && node_list(listptr(p));
 }
 
 bool number_list(pointer p) {

@@ -14,7 +14,7 @@
 //
 // Owns: the claim map of the check in progress (released by end()).
 // Reads: main memory and its bounds, the table sizes (eqtbtop), the
-// static glue specifications.
+// static glue specifications, the number of strings and of fonts.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,9 @@ bool token_list(pointer p, list_kind kind);
 bool glue_spec(pointer p);
 // A shape of the paragraph (penalties false) or a penalty array at p.
 bool shape(pointer p, bool penalties);
-// A box node at p (null allowed by the caller).
+// A box node at p (null allowed by the caller) and everything inside it:
+// every node claimed once with its kind's size, characters of loaded
+// fonts, glue specifications, token lists and action nodes counted.
 bool box(pointer p);
 // A list of one-word nodes whose info halves are numbers (no reference count).
 bool number_list(pointer p);

@@ -181,29 +181,13 @@ void zdeleteactionref(pointer p) {
 // What each node kind owns.
 namespace {
 
-enum class owned : uint8_t { list, glue, tokens, action };
-
-struct field {
-  int8_t word;    // word offset within the node
-  bool infohalf;  // the info half, else the link half
-  owned kind;
-};
-
-struct shape {
-  integer size = 0;
-  bool copyable = false;  // lists of math and reversal nodes are never copied
-  int n = 0;
-  field f[4];
-  void add(int32_t word, bool infohalf, owned kind) {
-    f[n++] = field{static_cast<int8_t>(word), infohalf, kind};
-  }
-};
+using nodedesc::field;
+using nodedesc::get;
+using nodedesc::owned;
+using nodedesc::shape;
 
 constexpr bool INFO = true, LINK = false;
 
-pointer get(pointer p, const field& x) {
-  return x.infohalf ? info(p + x.word) : link(p + x.word);
-}
 void put(pointer p, const field& x, pointer v) {
   if (x.infohalf) setinfo(p + x.word, v); else setlink(p + x.word, v);
 }
@@ -265,9 +249,9 @@ bool noad_shape(pointer p, shape& s) {
   }
 }
 
-// Fills s for the node at p (not a character word); false for a kind that
-// release and copy do not know.
-bool node_shape(pointer p, shape& s) {
+}  // namespace
+
+bool nodedesc::describe(pointer p, shape& s) {
   s = shape{};
   s.copyable = true;
   switch (type(p)) {
@@ -325,6 +309,8 @@ bool node_shape(pointer p, shape& s) {
       return noad_shape(p, s);
   }
 }
+
+namespace {
 
 // A null reference field owns nothing.
 void drop_reference(owned kind, pointer v) {
@@ -413,7 +399,7 @@ void zflushnodelist(pointer p) {
       continue;
     }
     shape s;
-    if (!node_shape(q, s)) zconfusion(txt::mem_release);
+    if (!nodedesc::describe(q, s)) zconfusion(txt::mem_release);
     bool descended = false;
     while (f.step < s.n) {
       const field& x = s.f[f.step++];
@@ -462,7 +448,7 @@ pointer zcopynodelist(pointer p) {
         if (stack.empty()) return first;
         frame& parent = stack.top();
         shape s;
-        node_shape(parent.src, s);
+        nodedesc::describe(parent.src, s);
         put(parent.r, s.f[parent.step - 1], first);
         continue;
       }
@@ -475,13 +461,13 @@ pointer zcopynodelist(pointer p) {
         continue;
       }
       shape s;
-      if (!node_shape(f.src, s) || !s.copyable) zconfusion(txt::mem_copy);
+      if (!nodedesc::describe(f.src, s) || !s.copyable) zconfusion(txt::mem_copy);
       f.r = zgetnode(s.size);
       copywords(f.r, f.src, s.size);
       f.step = 0;
     }
     shape s;
-    node_shape(f.src, s);
+    nodedesc::describe(f.src, s);
     bool descended = false;
     while (f.step < s.n) {
       const field& x = s.f[f.step++];

@@ -525,3 +525,29 @@ void zdeleteactionref(pointer p);
 // Lists.
 void zflushnodelist(pointer p);
 pointer zcopynodelist(pointer p);
+
+// What a node kind owns: its size and the fields that hold sublists, glue
+// specifications, token lists and action nodes, in the order release
+// deals with them. Release and copy are driven by this description, and so
+// is anything else that walks whole lists (the check of a loaded format).
+namespace nodedesc {
+enum class owned : uint8_t { list, glue, tokens, action };
+struct field {
+  int8_t word;    // word offset within the node
+  bool infohalf;  // the info half, else the link half
+  owned kind;
+};
+struct shape {
+  integer size = 0;
+  bool copyable = false;  // lists of math and reversal nodes are never copied
+  int n = 0;
+  field f[4];
+  void add(int32_t word, bool infohalf, owned kind) {
+    f[n++] = field{static_cast<int8_t>(word), infohalf, kind};
+  }
+};
+// Fills s for the node at p (not a character word); false for a kind that
+// release and copy do not know.
+bool describe(pointer p, shape& s);
+inline pointer get(pointer p, const field& x) { return x.infohalf ? info(p + x.word) : link(p + x.word); }
+}  // namespace nodedesc

@@ -64,8 +64,8 @@ bool walk_fonts(Io& io) {
   io.checked_array(fontparams, n, null, maxhalfword, true);
   io.array(hyphenchar, n);
   io.array(skewchar, n);
-  io.checked_array(fontname, n, 0, strptr, false);
-  io.checked_array(fontarea, n, 0, strptr, false);
+  io.checked_array(fontname, n, 0, static_cast<int64_t>(strptr) - 1, false);
+  io.checked_array(fontarea, n, 0, static_cast<int64_t>(strptr) - 1, false);
   io.array(fontbc, n);
   io.array(fontec, n);
   for (integer* v : {charbase, widthbase, heightbase, depthbase, italicbase, ligkernbase, kernbase,

@@ -65,7 +65,7 @@ bool walk_exceptions(Io& io) {
       if (slot >= static_cast<uint32_t>(hyphsize) || link > static_cast<uint32_t>(hyphsize))
         return false;
     }
-    if (!io.ranged(word, 0, strptr)) return false;
+    if (!io.ranged(word, 0, static_cast<int64_t>(strptr) - 1)) return false;  // a string of the pool
     if (!io.ranged(list, null, maxhalfword)) return false;
     if constexpr (Io::loading) {
       h.hyphlink[slot] = static_cast<uint16_t>(link);

@@ -760,9 +760,10 @@ void take_paragraph() {
     setlink(tail(), p);
     tail() = p;
   } else {
-    settype(tail(), nodetype::penalty);
+    // The glue's references go before the node becomes a penalty.
     zdeleteglueref(glueptr(tail()));
     zflushnodelist(leaderptr(tail()));
+    settype(tail(), nodetype::penalty);
     setpenalty(tail(), inf_penalty);
   }
   lastlinefill = znewparamglue(gluepar::par_fill_skip);

@@ -414,6 +414,18 @@ TEST_F(FormatFile, ExceptionSlotLinksAboveHalfTheRangeSurvive) {
   EXPECT_EQ(fmt_pending::hyph.hyphnext, 608);  // one above slot 5 is below the prime
 }
 
+// An exception's word must be one of the strings: the count of strings
+// itself names none.
+TEST_F(FormatFile, ExceptionWordBeyondTheStringsIsRefused) {
+  fmt_pending::reset();
+  fmt_pending::hyph.hyphcount = 1;
+  fmt_pending::hyph.hyphword[5] = static_cast<uint16_t>(strptr);
+  fmt_pending::hyph.hyphlist[5] = null;
+  const std::string b = dumped();
+  fmt_pending::reset();
+  EXPECT_FALSE(load_caught(b).ok);
+}
+
 TEST_F(FormatFile, TrieOperationsAreHandedOutToTheirLanguages) {
   fmt_pending::trie_tables& t = fmt_pending::trie;
   t.trienotready = false;
@@ -702,6 +714,88 @@ TEST_F(FormatFile, DebugListingOfADamagedHashIsNotReached) {
   const caught_load r = load_caught(b, true);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.err.find("csnames"), std::string::npos);
+}
+
+// A stored block with contents: a character, glue, a kern, a nested block
+// and a marker; the nodes after the character are returned for damage.
+struct stored_block {
+  pointer outer, chr, glue, kern, inner, mark;
+};
+stored_block store_block() {
+  stored_block b{};
+  b.outer = newnullbox();
+  b.inner = newnullbox();
+  settype(b.inner, nodetype::vlist);
+  b.chr = znewcharnode(0, 'a');
+  b.glue = znewglue(staticmem::zeroglue);
+  b.kern = znewkern(65536);
+  b.mark = zgetnode(words::mark);
+  settype(b.mark, nodetype::mark);
+  setsubtype(b.mark, 0);
+  setmarkclass(b.mark, 0);
+  const pointer text = getavail();
+  setinfo(text, null);
+  setlink(text, getavail());
+  setinfo(link(text), 256 * cmd::letter + 'm');
+  setmarkptr(b.mark, text);
+  setlistptr(b.outer, b.chr);
+  setlink(b.chr, b.glue);
+  setlink(b.glue, b.kern);
+  setlink(b.kern, b.inner);
+  setlink(b.inner, null);
+  setlistptr(b.inner, b.mark);
+  setbox(7, b.outer);
+  return b;
+}
+
+TEST_F(FormatFile, StoredBlocksAreWalkedNodeByNode) {
+  store_block();
+  const std::string good = dumped();
+  ini_state();
+  ASSERT_TRUE(load(good));
+  struct damage {
+    const char* what;
+    void (*make)(const stored_block&);
+    const char* reason;
+  };
+  const damage cases[] = {
+      {"a list that loops", [](const stored_block& b) { setlink(b.kern, b.glue); },
+       "a node on free or claimed words"},
+      {"a node of unknown kind", [](const stored_block& b) { settype(b.kern, 40); }, "a node of no kind in a box"},
+      {"a math list node in a block", [](const stored_block& b) { settype(b.kern, nodetype::style); },
+       "a node of no kind in a box"},
+      {"a character of an unloaded font", [](const stored_block& b) { setfont(b.chr, 3); },
+       "a character of a font that is not loaded"},
+      {"a nested block sharing the outer one's list", [](const stored_block& b) { setlistptr(b.inner, b.chr); },
+       "a list runs into free or claimed words"},
+      {"a marker text named twice with one reference",
+       [](const stored_block& b) {
+         const pointer m = zgetnode(words::mark);
+         copywords(m, b.mark, words::mark);
+         setlink(b.mark, m);
+       },
+       "a reference count below the references found"},
+      {"glue without its specification", [](const stored_block& b) { setglueptr(b.glue, null); },
+       "a node without its contents"},
+      {"a node running into free words",
+       [](const stored_block& b) {
+         const pointer q = zgetnode(words::kern);
+         zfreenode(q, words::kern);
+         setlink(b.kern, q);
+       },
+       "a node on free or claimed words"},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    ini_state();
+    d.make(store_block());
+    const std::string b = dumped();
+    ini_state();
+    const caught_load r = load_caught(b, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.err.find(std::string("fmtdebug:refused: ") + d.reason + "\n"), std::string::npos)
+        << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
+  }
 }
 
 TEST_F(FormatFile, ExtendedModeTreesAreWalked) {
