@@ -4,9 +4,6 @@
 
 #include "engine/core/memory/memword.h"
 
-// Hyphenation exceptions stored, for the statistics. Stub: 0.
-integer hyphexceptioncount();
-
 // The word search of the line breaker's second and third passes. Stubs:
 // no word has a hyphen position (exact while patterns and exceptions
 // cannot be given). Read once built: curp, curlang, lhyf, rhyf (linebreak.h).
