@@ -2,7 +2,7 @@
 # only strings the steps together.
 #   make demo                  set up, build, make the base format (each program's
 #                              default format, in the build's data folder) and run
-#                              the programs on examples/
+#                              the programs on examples/ (sample.vyk: several pages)
 #   make test                  set up, build, run every test suite, then again
 #                              under the address and undefined-behaviour sanitizers
 #   make install PREFIX=DIR    programs in DIR/bin, data in DIR/share/vyk
@@ -35,7 +35,7 @@ demo: build
 	@echo "== sorvan --version"
 	$(BUILD)/sorvan --version
 	@echo "== the base format from macros/base.vyk (INI runs in $(DEMO_DIR))"
-	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp macros/base.vyk $(DEMO_DIR)/
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp macros/base.vyk macros/hyphen-en.vyk $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ../halvune -ini -interaction=batchmode base.vyk </dev/null
 	cd $(DEMO_DIR) && ../sorvan -ini -interaction=batchmode base.vyk </dev/null
 	@echo "== installed as each program's default format in $(BUILD)/data"
@@ -48,8 +48,17 @@ demo: build
 	@echo "== halvune examples/page.vyk: a page of blocks as DVI, checked by vykdvi"
 	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/page.vyk </dev/null
 	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/page.dvi
-	@echo "== done; the transcripts and page.dvi are in $(DEMO_DIR)"
+	@echo "== halvune examples/sample.vyk: a document in the base format, pages of DVI"
+	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/sample.vyk </dev/null
+	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/sample.dvi
+	@echo "== sorvan examples/sample.vyk (in $(DEMO_DIR)/sorvan)"
+	mkdir -p $(DEMO_DIR)/sorvan
+	cd $(DEMO_DIR)/sorvan && ../../sorvan -interaction=nonstopmode $(CURDIR)/examples/sample.vyk </dev/null
+	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/sorvan/sample.dvi
+	@echo "== done; the transcripts, page.dvi and sample.dvi are in $(DEMO_DIR)"
 
+# CI: warnings are errors in both builds.
+test: CMAKE_FLAGS += -DVYK_WERROR=ON
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory test-asan
@@ -58,7 +67,7 @@ test: build
 # behaviour sanitizers) in their own folder, as a debug build: the
 # invariant checks and the node-kind checks are on.
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON -DVYK_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure
 

@@ -29,7 +29,7 @@ void vykp_init_prog(const char* prefix, unsigned dpi, const char* mode, const ch
   vykpath_internal::debug(vykp_debug_paths, "bitmap fonts for %s at %u dpi", bitmap_prefix.c_str(), dpi);
 }
 
-char* vykp_find_glyph(const char* fontname, unsigned dpi, int format, unsigned* found_dpi) {
+char* vykp_find_glyph(const char* fontname, unsigned dpi, [[maybe_unused]] int format, unsigned* found_dpi) {
   std::fprintf(stderr, "%s: bitmap-font search is not available yet (font %s at %u dpi not searched).\n",
                vykpath_internal::message_name(), fontname ? fontname : "(none)", dpi);
   if (found_dpi) *found_dpi = 0;

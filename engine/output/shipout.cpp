@@ -17,8 +17,8 @@
 #include "engine/core/text/print.h"
 #include "engine/core/text/terminal.h"
 #include "engine/output/dvi/dvi.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/typesetter/fonts/fonts.h"
-#include "engine/typesetter/page/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -228,7 +228,7 @@ void shipout_measure(pointer p) {
 
 void shipout_finish(pointer p, bool page) {
   if (int_par(intpar::tracing_output) <= 0 && page) zprintchar(']');
-  resetdeadcycles();
+  deadcycles = 0;
   updateterminal();
   if (int_par(intpar::tracing_stats) > 1) {
     zprintnl(txt::out_memory_before);

@@ -39,7 +39,7 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/output/pdf/stubs.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "pool_strings.h"

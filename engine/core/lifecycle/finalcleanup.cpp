@@ -29,8 +29,7 @@
 #include "engine/core/lifecycle/startup.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/modeind.h"
-#include "engine/typesetter/control/stubs.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "frame/options.h"
 #include "pool_strings.h"
 

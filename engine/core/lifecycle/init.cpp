@@ -32,6 +32,7 @@
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/control/modeind.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
@@ -52,7 +53,7 @@ void initialize_every_run() {
   initialize_errors();    // interaction from the option, error counters
   initialize_print();
   initialize_nest();      // outermost vertical list
-  // pending: page builder (pagecontents, pagetail, lastglue, ...)
+  initialize_page();      // empty page, no insertions, no page routine
   initialize_eqtb();      // word-region levels, nonewcontrolsequence, magset
   initialize_save();      // empty save stack at level 1
   initialize_expand();        // no macro call in progress, the current marks null

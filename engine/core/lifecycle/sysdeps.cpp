@@ -156,9 +156,9 @@ void get_date_and_time(integer* minutes, integer* day, integer* month, integer* 
 
 void interrupt_handler(int) { interrupt = 1; }
 
-edit_command expand_edit_template(const char* t, const std::string& name, integer line) {
+edit_command expand_edit_template(const char* t, const std::string& name, integer lineno) {
   edit_command cmd;
-  cmd.text = command_text(t, name, line);
+  cmd.text = command_text(t, name, lineno);
   int lines_seen = 0, names_seen = 0;
   std::string word;
   bool in_word = false;
@@ -173,7 +173,7 @@ edit_command expand_edit_template(const char* t, const std::string& name, intege
     }
     in_word = true;
     if (c == '%') {
-      i = expand_percent(t, i, name, line, word, lines_seen, names_seen);
+      i = expand_percent(t, i, name, lineno, word, lines_seen, names_seen);
     } else if (quote == '\0' && (c == '\'' || c == '"')) {
       quote = c;
     } else if (c == quote) {
@@ -190,10 +190,10 @@ edit_command expand_edit_template(const char* t, const std::string& name, intege
   return cmd;
 }
 
-void calledit(const uint8_t* pool, int32_t namestart, int32_t namelength, integer line) {
+void calledit(const uint8_t* pool, int32_t namestart, int32_t namelength, integer lineno) {
   close_input_files();
   if (char* value = vykp_var_value("VYKEDIT")) edittemplate = value;  // kept for the rest of the run
-  const edit_command cmd = expand_edit_template(edittemplate, external_name(pool, namestart, namelength), line);
+  const edit_command cmd = expand_edit_template(edittemplate, external_name(pool, namestart, namelength), lineno);
   if (cmd.status == edit_command::line_twice)
     template_fault("call_edit: `%%d' appears twice in editor command");
   if (cmd.status == edit_command::name_twice)

@@ -55,6 +55,7 @@ constexpr integer dest = 7, thread = 7, action = 3;
 constexpr integer active = 3, active_lastlinefit = 5, passive = 2, delta = 7;
 constexpr integer saindex = 9, sawordleaf = 3, saptrleaf = 2, markclass = 4;
 constexpr integer sawordsave = 3, saptrsave = 2;
+constexpr integer pageins = 4;  // page-insertion record of the page builder
 }  // namespace words
 
 // Word offsets of fields that several kinds share.
@@ -170,6 +171,9 @@ inline void setglueorder(pointer p, quarterword o) { setsubtype(p + off::list, o
 inline void setgluesign(pointer p, quarterword s) { settype(p + off::list, s); }
 inline void setglueset(pointer p, glueratio g) { zmem[p + off::glueset].setgr(g); }
 inline void setlorrolstate(pointer p, quarterword s) { setsubtype(p, s); }
+// The word of box p that holds its list: its link half acts as the link of
+// a node before the first one (so material can be linked to an empty box).
+inline pointer listword(pointer p) { return p + off::list; }
 // Unset nodes: the box fields reused.
 inline quarterword spancount(pointer p) { return subtype(p); }
 inline scaled glueshrink(pointer p) { return wordint(p + off::shift); }
@@ -189,6 +193,24 @@ inline pointer splittopptr(pointer p) { return link(p + off::insbody); }
 inline void setfloatcost(pointer p, integer v) { setwordint(p + off::width, v); }
 inline void setinsptr(pointer p, pointer q) { VYK_ASSERT(type(p) == nodetype::ins); setinfo(p + off::insbody, q); }
 inline void setsplittopptr(pointer p, pointer q) { setlink(p + off::insbody, q); }
+
+// Page-insertion records of the page builder (type = pageinskind,
+// subtype = the insertion class): word 1 the break inside the insertion
+// being split and that insertion node, word 2 the last insertion node placed
+// so far and the last one of the best break, word 3 the height so far.
+namespace pageinskind {
+constexpr quarterword inserting = 0, split_up = 1;
+}
+inline pointer splitbreak(pointer r) { return link(r + 1); }
+inline pointer splitnode(pointer r) { return info(r + 1); }
+inline pointer lastplaced(pointer r) { return link(r + 2); }
+inline pointer bestplaced(pointer r) { return info(r + 2); }
+inline scaled insheight(pointer r) { return wordint(r + 3); }
+inline void setsplitbreak(pointer r, pointer q) { setlink(r + 1, q); }
+inline void setsplitnode(pointer r, pointer q) { setinfo(r + 1, q); }
+inline void setlastplaced(pointer r, pointer q) { setlink(r + 2, q); }
+inline void setbestplaced(pointer r, pointer q) { setinfo(r + 2, q); }
+inline void setinsheight(pointer r, scaled v) { setwordint(r + 3, v); }
 
 // Marks.
 inline halfword markclass(pointer p) { return info(p + off::body); }

@@ -20,7 +20,7 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/text/print.h"
 #include "engine/core/lifecycle/sizes.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "vykpath/vykpath.h"
 

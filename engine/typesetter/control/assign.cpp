@@ -37,7 +37,7 @@
 #include "engine/core/expansion/toklists.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/maincontrol.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "frame/options.h"
 #include "pool_strings.h"

@@ -8,7 +8,7 @@
 // (znewsavelevel, unsave), the input stack (backinput, inserted lists),
 // curtok, alignstate and the temporary head (memtop - 3), on which the
 // inserted tokens are built before they become an inserted list.
-// The ends of box, table, output, math, discretionary, insertion and
+// The end of the page routine is the page builder's; the ends of box, table, math, discretionary, insertion and
 // choice groups belong to modules built later and stop loudly.
 #include "engine/typesetter/control/groups.h"
 
@@ -20,6 +20,7 @@
 #include "engine/core/tables/save.h"
 #include "engine/core/input/scanner.h"
 #include "engine/core/diagnostics/tracing.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "pool_strings.h"
@@ -122,7 +123,8 @@ void handlerightbrace() {
     case groupcode::no_align:
       not_yet_built("alignpeek");
     case groupcode::output:
-      not_yet_built("end of the output routine");
+      resumepagebuilder();
+      break;
     case groupcode::math:
       not_yet_built("zfinmlist");
     case groupcode::center_on_axis:

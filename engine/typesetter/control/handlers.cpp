@@ -20,7 +20,7 @@
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/math/stubs.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 
 using namespace layout;
 

@@ -44,7 +44,7 @@
 #include "engine/typesetter/fonts/fontload.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/math/stubs.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -85,7 +85,7 @@ bool privileged() {
 
 bool itsallover() {
   if (!privileged()) return false;
-  if (pageempty() && head() == tail() && deadcycles() == 0) return true;
+  if (pageempty() && head() == tail() && deadcycles == 0) return true;
   // Push what is left onto the page: an empty box of line width, fill glue
   // and a forced break; the stop command is read again afterwards.
   backinput();

@@ -35,7 +35,7 @@
 #include "engine/core/expansion/toklists.h"
 #include "engine/core/diagnostics/tracing.h"
 #include "engine/typesetter/control/assign.h"
-#include "engine/typesetter/control/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "frame/charset.h"
 #include "frame/fileio.h"
 #include "pool_strings.h"

@@ -26,7 +26,7 @@
 #include "engine/core/tables/sparse.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/control/maincontrol.h"
-#include "engine/typesetter/page/stubs.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/output/shipout.h"
 #include "engine/typesetter/math/stubs.h"
 #include "engine/typesetter/lists/lists.h"
@@ -51,10 +51,13 @@ constexpr halfword take = 0, copy = 1, page_discards = 2, split_discards = 3;
 }
 // The end of a direction segment (math subtype) in the extended mode.
 constexpr quarterword end_marker = 3;
-// The page builder is not built yet: nothing ever reaches the page, so the
-// last glue of the page is always "none" and there are no discards.
-constexpr pointer page_last_glue_stub = maxhalfword;
-pointer discards_stub(halfword) { return null; }
+// The page or split leftovers (unpack modifiers 2 and 3), taken away.
+pointer take_leftovers(halfword c) {
+  const int32_t k = c == unpackcode::page_discards ? discard::page : discard::split;
+  const pointer p = discptr[k];
+  discptr[k] = null;
+  return p;
+}
 
 // The predecessor of the tail, walking from the head; null when the tail
 // lies inside the replacement list of a break choice (it must stay).
@@ -116,6 +119,8 @@ void take_last_box() {
   put_back_end_marker();
 }
 
+// The split command: a register, the keyword of the height (an error when
+// it is missing: it is taken as given), the height.
 void split_box() {
   scanregisternum();
   const integer n = curval;
@@ -334,7 +339,7 @@ void zpackage(int32_t c) {
 // ---------------------------------------------------------------------------
 void unpackage() {
   if (curchr > unpackcode::copy) {
-    setlink(tail(), discards_stub(curchr));
+    setlink(tail(), take_leftovers(curchr));
   } else {
     const halfword c = curchr;
     scanregisternum();
@@ -361,7 +366,7 @@ void unpackage() {
 
 void deletelast() {
   if (mode() == listmode::vertical && tail() == head()) {
-    if (curchr != nodetype::glue || page_last_glue_stub != maxhalfword) {
+    if (curchr != nodetype::glue || lastglue != no_last_glue) {
       youcant();
       help2(txt::bx_page_help1, curchr == nodetype::kern    ? txt::bx_remove_kern_help
                                 : curchr == nodetype::glue  ? txt::bx_remove_glue_help

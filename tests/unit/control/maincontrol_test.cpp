@@ -210,11 +210,7 @@ TEST_P(PendingHandler, StopsWithTheInternalErrorNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
-                         ::testing::Values(pending_case{"a\\endrun\n", "buildpage"},
-                                           pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
-                                           // the stop command's leftover material goes to the page
-                                           pending_case{"\\linelength=100pt \\hstroke\\endrun\n",
-                                                        "buildpage"}));
+                         ::testing::Values(pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"}));
 
 // ---------------------------------------------------------------------------
 // Group ends and recovery.

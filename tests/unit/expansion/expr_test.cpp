@@ -22,6 +22,7 @@
 #include "engine/core/memory/nodes.h"
 #include "engine/core/input/pseudo.h"
 #include "engine/core/expansion/scanning.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "fixtures/scanner_fixture.h"
 
@@ -121,6 +122,7 @@ class Expr : public ::testing::Test {
     fresh_scanner_state();
     allocate_nest();
     initialize_nest();
+    initialize_page();
     initialize_scanning();
     set_int_par(layout::intpar::mag, 1000);
     condptr = null;

@@ -17,6 +17,7 @@
 #include "engine/core/memory/nodes.h"
 #include "engine/core/expansion/scanning.h"
 #include "engine/core/lifecycle/startup.h"
+#include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 #include "fixtures/scanner_fixture.h"
 
@@ -35,6 +36,7 @@ class Scanning : public ::testing::Test {
     fresh_scanner_state();
     allocate_nest();
     initialize_nest();
+    initialize_page();
     initialize_scanning();
     set_int_par(layout::intpar::mag, 1000);
     magset = 0;

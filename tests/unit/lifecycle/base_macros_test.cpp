@@ -1,12 +1,16 @@
 // The base format (macros/base.vyk): an INI run dumps it, and normal runs
 // load it by the program's default format name from the current folder.
 // Shown: the categories it sets, registers handed out by name from 20 up
-// (each kind on its own), the end of a kind, and the everyday macros.
+// (each kind on its own; the format itself takes the first counter and the
+// first length), the end of a kind, the everyday macros, and a document
+// typeset in its fonts with the page number in each footer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures/program_runner.h"
 
@@ -65,7 +69,7 @@ TEST_F(BaseFormat, RegistersAreHandedOutByNameForEachKind) {
       0);
   const std::string cfg = "{" + (fs::path(VYK_BUILD_DATA_DIR) / "sorvan.cfg").string() + "}";
   EXPECT_EQ(out, "(doc.vyk" + cfg +
-                     " \\counter20 \\counter21 \\length20 \\glue20 \\mathglue20 \\tokens20"
+                     " \\counter21 \\counter22 \\length21 \\glue20 \\mathglue20 \\tokens20"
                      " \\character\"14 \\character\"0 \\character\"0 \\character\"1"
                      " 7/2.5pt/a b )\nNo pages were written.\nThe transcript is in doc.log.\n");
 }
@@ -92,6 +96,41 @@ TEST_F(BaseFormat, CategoriesAndEverydayMacros) {
   EXPECT_NE(out.find(" (a,b)xy[] opening brace character { closing brace character } ok 111213 2001/3/3 )"),
             std::string::npos)
       << out;
+}
+
+// The commands of the format on a document of two pages: the fonts it
+// loads, the heading, the centred line and the page break; each page ends
+// with its footer, the page number set in the roman font.
+TEST_F(BaseFormat, ADocumentIsTypesetWithPageNumbersInTheFooter) {
+  const std::string out = run_document(
+      "\\centred{\\bold Title}\\section{One}Some {\\italic words} in a paragraph.\\smallgap\n"
+      "Another paragraph.\\newpage\\section{Two}Text.\n"
+      "\\report{[\\valueof\\counter0/\\valueof\\sectionnumber/\\valueof\\linelength/\\valueof\\pagelength]}"
+      "\\endrun\n",
+      0);
+  EXPECT_NE(out.find("[1] [2/2/426.79134pt/640.187pt] [2] )"), std::string::npos) << out;
+  EXPECT_NE(out.find("Output written on doc.dvi (2 pages"), std::string::npos) << out;
+  const fs::path vykdvi = fs::path(VYK_BUILD_DATA_DIR).parent_path() / "tools" / "vykdvi" / "vykdvi";
+  if (!fs::exists(vykdvi)) GTEST_SKIP() << "vykdvi is not built";
+  const std::string cmd = vykdvi.string() + " dump " + (dir / "doc.dvi").string() + " " +
+                          VYK_BUILD_DATA_DIR + " > " + (dir / "dump.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << pr::read_file(dir / "dump.txt");
+  const std::string dump = pr::read_file(dir / "dump.txt");
+  for (const char* font : {"\"NimbusRoman-Regular\"", "\"NimbusRoman-Italic\"", "\"NimbusRoman-Bold\""})
+    EXPECT_NE(dump.find(font), std::string::npos) << font;
+  // The last character of each page is its number in the footer.
+  std::vector<std::string> last;
+  std::string prev;
+  size_t at = 0;
+  while (at < dump.size()) {
+    const size_t end = dump.find('\n', at);
+    const std::string line = dump.substr(at, end - at);
+    if (line.find(" set_char ") != std::string::npos) prev = line.substr(line.rfind(' ') + 1);
+    if (line.find(" eop") != std::string::npos) last.push_back(prev);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  EXPECT_EQ(last, (std::vector<std::string>{"49", "50"}));
 }
 
 }  // namespace

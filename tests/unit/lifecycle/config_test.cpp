@@ -207,8 +207,11 @@ TEST_F(Config, DimensionValues) {
     write_config(c.line);
     EXPECT_EQ(read_config(), around(c.warnings)) << c.line;
     EXPECT_EQ(cfgpar(c.code), c.value) << c.line;
-    for (const cfg_record* r = cfg_tab; r->name; ++r)
-      if (r->code == c.code) EXPECT_EQ(r->true_flag, c.true_flag) << c.line;
+    for (const cfg_record* r = cfg_tab; r->name; ++r) {
+      if (r->code == c.code) {
+        EXPECT_EQ(r->true_flag, c.true_flag) << c.line;
+      }
+    }
   }
 }
 
@@ -247,8 +250,11 @@ TEST_F(Config, AnUnknownKeyIsReportedAndChangesNothing) {
   write_config("xyz 1\ncompress_level 4\n");
   EXPECT_EQ(read_config(), around(warning("invalid parameter name in config file: `xyz 1'")));
   EXPECT_EQ(cfgpar(57), 4);
-  for (int code = 55; code <= 63; ++code)
-    if (code != 57) EXPECT_EQ(cfgpar(code), 0) << code;
+  for (int code = 55; code <= 63; ++code) {
+    if (code != 57) {
+      EXPECT_EQ(cfgpar(code), 0) << code;
+    }
+  }
 }
 
 TEST_F(Config, TheLongestLineFits) {

@@ -42,7 +42,7 @@ std::ostream& operator<<(std::ostream& o, const item& i) {
 item ch(int c) { return {character_item, c}; }
 item lig(int c, const std::string& s, quarterword sub = 0) { return {nodetype::ligature, c, s, sub}; }
 item kern(double w) { return {nodetype::kern, pt(w)}; }
-item gap(double w) { return {nodetype::glue, pt(w)}; }
+[[maybe_unused]] item gap(double w) { return {nodetype::glue, pt(w)}; }
 
 std::vector<item> items_of(pointer p) {
   std::vector<item> v;

@@ -13,6 +13,7 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/memory/nodes.h"
 #include "engine/core/tables/nest.h"
+#include "engine/typesetter/page/page.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "fixtures/pool_fixture.h"
 
@@ -34,6 +35,7 @@ class Nest : public ::testing::Test {
     nestsize = 40;
     allocate_nest();
     initialize_nest();
+    initialize_page();
     line = 12;
     history = hist::spotless;
     interaction = mode_interaction::scroll;
