@@ -35,7 +35,7 @@ demo: build
 	@echo "== sorvan --version"
 	$(BUILD)/sorvan --version
 	@echo "== the base format from macros/base.vyk (INI runs in $(DEMO_DIR))"
-	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp macros/base.vyk $(DEMO_DIR)/
+	rm -rf $(DEMO_DIR) && mkdir -p $(DEMO_DIR) && cp macros/base.vyk macros/hyphen-en.vyk $(DEMO_DIR)/
 	cd $(DEMO_DIR) && ../halvune -ini -interaction=batchmode base.vyk </dev/null
 	cd $(DEMO_DIR) && ../sorvan -ini -interaction=batchmode base.vyk </dev/null
 	@echo "== installed as each program's default format in $(BUILD)/data"

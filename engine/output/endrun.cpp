@@ -34,7 +34,7 @@
 #include "engine/output/dvi/dvi.h"
 #include "engine/output/shipout.h"
 #include "engine/output/writes/writes.h"
-#include "engine/typesetter/hyphenation/stubs.h"
+#include "engine/typesetter/hyphenation/patterns.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "pool_strings.h"
 

@@ -331,6 +331,9 @@ void mainbody() {
   print_banner();
   if (!take_first_line()) finish();
   maybe_enter_extended_mode();
+  // A run in the same process after one that packed its patterns starts
+  // without them: only a format loaded now fills the tables.
+  fmt_pending::trie.trienotready = true;
   choose_and_load_format();
   after_format();
   // The stand-in font, exception and trie tables of the format (fmtfile.h)

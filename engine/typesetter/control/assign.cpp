@@ -13,6 +13,7 @@
 // meaning holds one reference to. Font definition, font parameters, block
 // assignment and hyphenation data belong to modules built later and stop
 // loudly here.
+#include "engine/typesetter/hyphenation/patterns.h"
 #include "engine/typesetter/control/assign.h"
 #include "engine/typesetter/lists/lists.h"
 
@@ -456,8 +457,14 @@ void assign_box(int32_t a) {
 
 // False when the after-assignment token must not be given back.
 bool hyphenation_data() {
-  if (curchr != 1) not_yet_built("newhyphexceptions");
-  if (iniversion) not_yet_built("newpatterns");
+  if (curchr != 1) {
+    new_hyph_exceptions();
+    return true;
+  }
+  if (iniversion) {
+    new_patterns();
+    return true;
+  }
   printerr(txt::asg_patterns_ini);
   help0();
   error();

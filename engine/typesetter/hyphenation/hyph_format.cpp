@@ -1,5 +1,4 @@
-// The format sections of hyphenation, over the stand-in tables of
-// hyph_format.h. The loader refuses exception slots and links outside the
+// The format sections of hyphenation, over the tables of hyph_format.h. The loader refuses exception slots and links outside the
 // table, words that are not strings, trie sizes beyond the configured
 // ones and language counts that do not add up to the operations.
 #include "engine/typesetter/hyphenation/hyph_format.h"
@@ -13,6 +12,7 @@
 #include "engine/core/memory/memory.h"
 #include "engine/core/text/print.h"
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/hyphenation/patterns.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -92,20 +92,6 @@ bool walk_exceptions(Io& io) {
 // ---------------------------------------------------------------------------
 // The packed trie, its operations, and each language's count.
 
-// pending (patterns): packing the trie. With no patterns the packed trie
-// is 257 cleared positions, position 0 carrying a character no language
-// matches.
-void pack_pending_trie() {
-  trie_tables& t = fmt_pending::trie;
-  constexpr int32_t empty_trie_max = 256;
-  t.triemax = empty_trie_max;
-  t.trietrl.assign(empty_trie_max + 2, 0);
-  t.trietro.assign(empty_trie_max + 2, 0);
-  t.trietrc.assign(empty_trie_max + 2, 0);
-  t.trietrc[0] = '?';
-  t.trienotready = false;
-}
-
 void report_trie(const trie_tables& t) {
   zprintnl(txt::fmt_stat_trie);
   zprintint(t.triemax);
@@ -151,7 +137,7 @@ template <class Io>
 bool walk_trie(Io& io) {
   trie_tables& t = fmt_pending::trie;
   if constexpr (!Io::loading) {
-    if (t.trienotready) pack_pending_trie();
+    if (t.trienotready) init_trie();
   }
   if (!io.sized(t.triemax, 0, triesize, "trie size")) return false;
   if constexpr (extended) {

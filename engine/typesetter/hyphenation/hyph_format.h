@@ -1,11 +1,8 @@
 // The format sections of hyphenation: the exception table, then the
 // packed pattern trie with its operations and each language's count.
 //
-// Until the hyphenation tables exist, the sections go through the
-// stand-in tables below: the dump writes what they hold (after reset: no
-// exceptions, the packed empty trie) and the load fills them, sized as
-// the real tables will be. The hyphenation module puts its own arrays in
-// their place.
+// The tables below are the ones the hyphenation module reads and fills
+// (patterns.h): the dump packs the trie first if patterns are pending.
 #pragma once
 
 #include <cstdint>

@@ -23,7 +23,7 @@
 #include "engine/core/tables/nest.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/fonts/fonts.h"
-#include "engine/typesetter/hyphenation/stubs.h"
+#include "engine/typesetter/hyphenation/hyphenate.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/paragraph/postlinebreak.h"
 #include "pool_strings.h"

@@ -5,7 +5,7 @@ A format file is written by one run and read by the next, so its cases
 need several runs that share a folder. A sequence is a folder
 tests/e2e/format/SEQUENCE/ whose file `steps` lists the step names in
 order, one a line. Each step STEP is an ordinary case of driver.py
-(STEP.vyk, STEP.args, STEP.out, STEP.log, STEP.status, per-program files;
+(STEP.vyk, STEP.args, STEP.out, STEP.log, STEP.dvidump, STEP.status, per-program files;
 see tests/e2e/README.md). The steps run one after the other in the same
 folder, each seeing what the earlier ones wrote. A step whose file
 STEP.with says `other` runs the other program (sorvan beside halvune, and
@@ -124,6 +124,11 @@ def main():
                 if case.read("text") is not None:
                     actual["text"] = driver.text_expectations(pdf_path, tmpdir)
                 os.rename(pdf_path, pdf_path + ".seen")
+            dvi_path = os.path.join(tmpdir, job + ".dvi")
+            if os.path.exists(dvi_path) and case.read("dvidump") is not None:
+                vykdvi = os.path.join(bindir, "tools", "vykdvi", "vykdvi")
+                actual["dvicheck"], actual["dvidump"] = driver.read_dvi(vykdvi, dvi_path, tmpdir, bindir)
+                actual["dvidump"] = driver.mask(actual["dvidump"], tmpdir, bindir, (), name)
             if status is None:
                 print("FAIL: %s timed out in step %s" % (name, step))
                 return 1

@@ -210,8 +210,7 @@ TEST_P(PendingHandler, StopsWithTheInternalErrorNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Later, PendingHandler,
-                         ::testing::Values(pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"},
-                                           pending_case{"\\hyphenexceptions{a-b}\n", "newhyphexceptions"}));
+                         ::testing::Values(pending_case{"\\setblock1\\hblock{$}\\endrun\n", "initmath"}));
 
 // ---------------------------------------------------------------------------
 // Group ends and recovery.

@@ -32,6 +32,7 @@ class BaseFormat : public ::testing::Test {
     dir = fs::temp_directory_path() / ("base_format_" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::copy_file(fs::path(VYK_TEST_SOURCE_DIR) / ".." / "macros" / "base.vyk", dir / "base.vyk");
+    fs::copy_file(fs::path(VYK_TEST_SOURCE_DIR) / ".." / "macros" / "hyphen-en.vyk", dir / "hyphen-en.vyk");
     pr::run_options o;
     o.args = {"-ini", "-interaction=batchmode", "base.vyk"};
     const pr::child c = pr::run(dir, o);
