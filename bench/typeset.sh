@@ -36,14 +36,14 @@ for font in test-grid NimbusRoman-Regular; do
   python3 "$here/typeset_gen.py" "$pages" "$font" | sed 's/^\\endrun/\\logmemory=1 \\endrun/' > "$work/doc.vyk"
   python3 "$here/typeset_gen.py" 15 "$font" | sed 's/^\\endrun/\\logmemory=1 \\endrun/' > "$work/short.vyk"
   python3 "$here/typeset_gen.py" --long-paragraph 20000 "$font" > "$work/para.vyk"
-  python3 "$here/typeset_gen.py" --long-box 20000 "$font" > "$work/hbox.vyk"
+  python3 "$here/typeset_gen.py" --long-box 20000 "$font" > "$work/longblock.vyk"
   chars=$(grep -v '^\\' "$work/doc.vyk" | tr -d ' \n{}' | wc -c)
   for prog in halvune sorvan; do
     [ -x "$build/$prog" ] || { echo "$prog: not built in $build" >&2; continue; }
     t=$(run_doc "$prog" doc)
     awk -v p="$prog" -v f="$font" -v n="$pages" -v c="$chars" -v t="$t" \
       'BEGIN { printf "%s, %s: %d pages in %.3f s: %.0f pages/s, %.0f characters/s\n", p, f, n, t, n / t, c / t }'
-    for stress in para hbox; do
+    for stress in para longblock; do
       t=$(run_doc "$prog" $stress)
       awk -v p="$prog" -v f="$font" -v s="$stress" -v t="$t" \
         'BEGIN { printf "%s, %s: %s stress case in %.3f s%s\n", p, f, s, t, t < 1 ? "" : " (TOO SLOW)" }'

@@ -39,7 +39,7 @@ constexpr halfword end_group_token = tok::cs_token_flag + frozen_end_group;
 constexpr halfword right_fence_token = tok::cs_token_flag + frozen_right;
 constexpr halfword row_end_token = tok::cs_token_flag + frozen_cr;
 // The block modifier of a top-aligned vertical block.
-constexpr int32_t vtop_code = 4;
+constexpr int32_t top_block_code = 4;
 
 // Prints what closes the current group: the closing command, the math
 // shift character, or the right fence.
@@ -111,7 +111,7 @@ void handlerightbrace() {
       break;
     case groupcode::vblocktop:
       endgraf();
-      zpackage(vtop_code);
+      zpackage(top_block_code);
       break;
     case groupcode::disc:
       builddiscretionary();

@@ -174,7 +174,7 @@ constexpr by_mode non_prefixed[] = {
     /* 53 math style        */ {dollar, dollar, call<appendmathstyle>},
     /* 54 math choice       */ {dollar, dollar, call<appendchoices>},
     /* 55 non-script        */ {dollar, dollar, conditional_math_glue},
-    /* 56 vertical centre   */ {dollar, dollar, call<vcenter>},
+    /* 56 vertical centre   */ {dollar, dollar, call<centeronaxis>},
     /* 57 case shift        */ {call<shiftcase>, call<shiftcase>, call<shiftcase>},
     /* 58 message           */ {call<issuemessage>, call<issuemessage>, call<issuemessage>},
     /* 59 extension         */ {call<doextension>, call<doextension>, call<doextension>},

@@ -41,9 +41,9 @@ namespace {
 
 // The block command's modifiers.
 namespace boxcode {
-constexpr halfword take = 0, copy = 1, last = 2, split = 3, vtop = 4;
-constexpr halfword vbox = vtop + listmode::vertical;      // 5
-constexpr halfword hbox = vtop + listmode::horizontal;    // 106
+constexpr halfword take = 0, copy = 1, last = 2, split = 3, top_block = 4;
+constexpr halfword vblock = top_block + listmode::vertical;      // 5
+constexpr halfword hblock = top_block + listmode::horizontal;    // 106
 }  // namespace boxcode
 // The unpack commands' modifiers.
 namespace unpackcode {
@@ -193,7 +193,7 @@ void make_leaders(integer boxcontext) {
 // Opens the group of a block built from a list.
 void begin_box_group(integer boxcontext, halfword code) {
   setsaved(0, boxcontext);
-  int32_t k = code - boxcode::vtop;
+  int32_t k = code - boxcode::top_block;
   if (k == listmode::horizontal) {
     if (boxcontext < box_flag && std::abs(mode()) == listmode::vertical)
       zscanspec(groupcode::adjusted_hblock, true);
@@ -323,7 +323,7 @@ void zpackage(int32_t c) {
     curbox = zhpack(link(head()), saved(2), saved(1));
   } else {
     curbox = zvpackage(link(head()), saved(2), saved(1), d);
-    if (c == boxcode::vtop) {
+    if (c == boxcode::top_block) {
       // The reference point moves to the first item's baseline.
       scaled h = 0;
       const pointer p = listptr(curbox);

@@ -44,7 +44,7 @@ namespace {
 
 // The glue command's modifiers: four shared springs, then scanned glue.
 namespace gluecode {
-constexpr halfword fil = 0, fill = 1, flex = 2, negfil = 3, skip = 4, mskip = 5;
+constexpr halfword fil = 0, fill = 1, flex = 2, negfil = 3, skip = 4, math_gap = 5;
 }
 // The number of the insertion class that stands for a vertical attachment.
 constexpr integer attach_number = 255;

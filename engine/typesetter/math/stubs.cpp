@@ -12,7 +12,7 @@ void mathlimitswitch() { not_yet_built("mathlimitswitch"); }
 void mathfraction() { not_yet_built("mathfraction"); }
 void appendmathstyle() { not_yet_built("znewstyle"); }
 void appendchoices() { not_yet_built("appendchoices"); }
-void vcenter() { not_yet_built("zscanspec"); }
+void centeronaxis() { not_yet_built("zscanspec"); }
 void mathradical() { not_yet_built("mathradical"); }
 void aftermath() { not_yet_built("aftermath"); }
 void starteqno() { not_yet_built("starteqno"); }

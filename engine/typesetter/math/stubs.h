@@ -15,7 +15,7 @@ void mathlimitswitch(); // limits switch
 void mathfraction();    // fraction
 void appendmathstyle(); // math style
 void appendchoices();   // math choice
-void vcenter();         // vertical centre
+void centeronaxis();         // vertical centre
 void mathradical();     // radical
 void aftermath();       // the math shift that ends the formula
 void starteqno();       // equation number

@@ -163,7 +163,7 @@ void print_where(bool horizontal) {
   zprintint(line);
 }
 
-void finish_hbox_report(pointer r) {
+void finish_hblock_report(pointer r) {
   print_where(true);
   println();
   fontinshortdisplay = fontlayout::null_font;
@@ -174,7 +174,7 @@ void finish_hbox_report(pointer r) {
   zenddiagnostic(true);
 }
 
-void finish_vbox_report(pointer r) {
+void finish_vblock_report(pointer r) {
   print_where(false);
   if (!outputactive) println();
   begindiagnostic();
@@ -485,9 +485,9 @@ pointer zhpack(pointer p, scaled w, int32_t m) {
       fontexpandratio = expansion_ratio(x, fontsum);
   }
   const bool report = !(expanding && fontexpandratio != 0) && set_glue(r, x, horizontal_box);
-  if (report) finish_hbox_report(r);
+  if (report) finish_hblock_report(r);
   if (tracked) {
-    while (check_directions(r)) finish_hbox_report(r);
+    while (check_directions(r)) finish_hblock_report(r);
   }
   if (expanding && fontexpandratio != 0) {
     zfreenode(r, words::box);
@@ -555,7 +555,7 @@ pointer zvpackage(pointer p, scaled h, int32_t m, scaled l) {
   setheight(r, h);
   x = h - x;
   const bool report = set_glue(r, x, vertical_box);
-  if (report) finish_vbox_report(r);
+  if (report) finish_vblock_report(r);
   return r;
 }
 

@@ -4,7 +4,7 @@
 // forced break or an overfull page fires the page (fireup.cpp): box 255 is
 // filled, insertions go to their boxes, the marks are updated, and the
 // document's page routine runs, or the page is emitted as it is. The same
-// break search splits a vertical block (vsplit.cpp).
+// break search splits a vertical block (split.cpp).
 //
 // Owns: the globals below, the page list (behind the page head, last node
 // pagetail), the page-insertion records (a ring behind the page-insertion

@@ -98,7 +98,7 @@ class Dvi : public ::testing::Test {
   int32_t saved_fontmax = 0;
 };
 
-pointer hbox(scaled w, scaled h, scaled d, std::initializer_list<pointer> items) {
+pointer hblock(scaled w, scaled h, scaled d, std::initializer_list<pointer> items) {
   const pointer b = newnullbox();
   setwidth(b, w);
   setheight(b, h);
@@ -161,8 +161,8 @@ TEST_F(Dvi, CentredAndExpandedLeadersPlaceTheirCopies) {
   for (const leader_case c : {leader_case{gluesub::centred_leaders, "25005 125005 225005 "},
                               leader_case{gluesub::expanded_leaders, "12502 125005 237508 "}}) {
     SetUp();
-    const pointer copy = hbox(100000, 65536, 0, {rule(100000)});
-    const std::string dump = ship({hbox(350000, 65536, 0, {glue(350000, 0, c.kind, copy)})});
+    const pointer copy = hblock(100000, 65536, 0, {rule(100000)});
+    const std::string dump = ship({hblock(350000, 65536, 0, {glue(350000, 0, c.kind, copy)})});
     std::istringstream in(page_body(dump));
     std::string line, at;
     while (std::getline(in, line))
@@ -174,7 +174,7 @@ TEST_F(Dvi, CentredAndExpandedLeadersPlaceTheirCopies) {
 
 TEST_F(Dvi, MovementsTakeTheShortestFormAndReuseTheirRegisters) {
   // Rules of width 1 set h on by 1; the kerns between them are the moves.
-  const std::string dump = ship({hbox(0, 10, 0,
+  const std::string dump = ship({hblock(0, 10, 0,
                                       {rule(1), znewkern(127), rule(1), znewkern(128), rule(1),
                                        znewkern(32768), rule(1), znewkern(8388608), rule(1),
                                        znewkern(-128), rule(1), znewkern(-1), rule(1),
@@ -201,7 +201,7 @@ TEST_F(Dvi, MovementsTakeTheShortestFormAndReuseTheirRegisters) {
 TEST_F(Dvi, AMoveAlreadyInTheFileIsNotReused) {
   dvibufsize = 800;  // halves of 400 bytes: a special of 900 pushes the first move out
   initialize_dvi();
-  const std::string dump = ship({hbox(0, 10, 0, {rule(1), znewkern(499), rule(1), special(900),
+  const std::string dump = ship({hblock(0, 10, 0, {rule(1), znewkern(499), rule(1), special(900),
                                                  znewkern(499), rule(1)})});
   const size_t first = dump.find("right2 499\n");
   ASSERT_NE(first, std::string::npos) << dump;
@@ -211,10 +211,10 @@ TEST_F(Dvi, AMoveAlreadyInTheFileIsNotReused) {
 }
 
 TEST_F(Dvi, SpecialsOf255And256BytesAndEmptyBoxes) {
-  const pointer empty = hbox(5, 1, 1, {});
-  const pointer only_kern = hbox(5, 1, 1, {znewkern(3)});
+  const pointer empty = hblock(5, 1, 1, {});
+  const pointer only_kern = hblock(5, 1, 1, {znewkern(3)});
   const std::string body =
-      page_body(ship({hbox(0, 10, 0, {special(255), empty, only_kern, special(256)})}));
+      page_body(ship({hblock(0, 10, 0, {special(255), empty, only_kern, special(256)})}));
   EXPECT_NE(body.find(" xxx1 \"" + std::string(255, 'x') + "\"\n"), std::string::npos) << body;
   EXPECT_NE(body.find(" xxx4 \"" + std::string(256, 'x') + "\"\n"), std::string::npos) << body;
   EXPECT_EQ(body.find("push"), std::string::npos) << body;
@@ -222,7 +222,7 @@ TEST_F(Dvi, SpecialsOf255And256BytesAndEmptyBoxes) {
 }
 
 TEST_F(Dvi, PagesChainBackAndThePostambleCountsThem) {
-  const std::string dump = ship({hbox(100, 20, 5, {rule(100)}), hbox(300, 7, 0, {rule(10)})});
+  const std::string dump = ship({hblock(100, 20, 5, {rule(100)}), hblock(300, 7, 0, {rule(10)})});
   EXPECT_NE(dump.find(" bop 0 0 0 0 0 0 0 0 0 0 -1\n"), std::string::npos) << dump;
   // maxv = 20 + 5, maxh = 300, one push level at most (none here), 2 pages.
   EXPECT_NE(dump.find(" 25400000 473628672 1000 25 300 0 2\n0 0 post_post"), std::string::npos) << dump;
@@ -230,7 +230,7 @@ TEST_F(Dvi, PagesChainBackAndThePostambleCountsThem) {
 }
 
 TEST_F(Dvi, APageTallerThanTheLargestLengthIsDropped) {
-  const pointer huge = hbox(10, 1073741823, 1, {rule(10)});
+  const pointer huge = hblock(10, 1073741823, 1, {rule(10)});
   zshipout(huge);
   EXPECT_EQ(totalpages, 0);
   EXPECT_EQ(history, hist::error_message_issued);
@@ -249,7 +249,7 @@ TEST_F(Dvi, TwoStretchesOfOneAndAHalfSpRoundOnceInTheExtendedMode) {
   for (const rounding_case& c : cases) {
     SetUp();
     Ozramode = c.mode;
-    const pointer b = hbox(13, 10, 0, {glue(0, 1), glue(0, 1), rule(10)});
+    const pointer b = hblock(13, 10, 0, {glue(0, 1), glue(0, 1), rule(10)});
     setgluesign(b, gluesigns::stretching);
     setglueorder(b, glueorders::normal);
     setglueset(b, 1.5);
@@ -279,10 +279,10 @@ pointer write_node(halfword s) {
 }
 
 TEST_F(Dvi, WritesInsideLeadersDoNothingHoweverOftenTheyRepeat) {
-  const pointer copy = hbox(10, 10, 0, {write_node(16), rule(10)});
+  const pointer copy = hblock(10, 10, 0, {write_node(16), rule(10)});
   std::string dump;
   const std::string shown = pool_fixture::printed_to_pool([&] {
-    dump = ship({hbox(100, 10, 0, {glue(100, 0, gluesub::aligned_leaders, copy), write_node(16)})});
+    dump = ship({hblock(100, 10, 0, {glue(100, 0, gluesub::aligned_leaders, copy), write_node(16)})});
   });
   // The page marker, then the one write outside the leaders.
   EXPECT_EQ(shown.substr(0, 3), "[0w") << shown;
@@ -316,7 +316,7 @@ void make_fonts(int32_t n) {
 TEST_F(Dvi, FontsPast64AndPast256AreSelectedAndDefinedWithLongerCommands) {
   make_fonts(257);
   std::vector<pointer> chars;
-  const pointer b = hbox(0, 10, 0, {});
+  const pointer b = hblock(0, 10, 0, {});
   pointer last = null;
   for (int32_t f : {1, 64, 65, 256, 257, 1}) {
     const pointer c = znewcharnode(f, 'A');
@@ -378,7 +378,7 @@ struct hand {
 TEST_F(Dvi, AOnePageFileIsTheOneWorkedOutByHand) {
   make_fonts(1);
   const scaled pt5 = 327680;
-  const pointer page = hbox(4 * pt5 + 65536, 10, 0,
+  const pointer page = hblock(4 * pt5 + 65536, 10, 0,
                             {znewcharnode(1, 'A'), znewcharnode(1, 'A'), glue(pt5),
                              znewcharnode(1, 'A'), glue(pt5), znewcharnode(1, 'A'), rule(65536),
                              special(5)});
@@ -411,7 +411,7 @@ TEST_F(Dvi, AOnePageFileIsTheOneWorkedOutByHand) {
 TEST_F(Dvi, AFontAreaLongerThanALengthByteIsLeftOut) {
   make_fonts(1);
   fontarea[1] = static_cast<uint16_t>(make_str(std::string(300, 'd') + "/"));
-  const std::string dump = ship({hbox(0, 10, 0, {znewcharnode(1, 'A')})});
+  const std::string dump = ship({hblock(0, 10, 0, {znewcharnode(1, 'A')})});
   EXPECT_NE(dump.find(" fnt_def1 0 1 655360 655360 \"\" \"f1\"\n"), std::string::npos) << dump;
 }
 
@@ -426,7 +426,7 @@ TEST_F(Dvi, APdfOnlyItemIsLeftOutWithAWarning) {
   setliteraldata(lit, r);
   std::string dump;
   const std::string shown = pool_fixture::printed_to_pool([&] {
-    dump = ship({hbox(10, 10, 0, {lit, rule(10)})});
+    dump = ship({hblock(10, 10, 0, {lit, rule(10)})});
   });
   EXPECT_NE(shown.find("Output warning: this PDF item cannot go into a DVI page and has been left "
                        "out: \\pdfcode"),
@@ -436,11 +436,11 @@ TEST_F(Dvi, APdfOnlyItemIsLeftOutWithAWarning) {
 }
 
 TEST_F(Dvi, TheOutputFormatCannotChangeOnceTheFileIsOpen) {
-  zshipout(hbox(10, 10, 0, {rule(10)}));
+  zshipout(hblock(10, 10, 0, {rule(10)}));
   EXPECT_TRUE(outputformatfixed);
   EXPECT_EQ(fixedoutput, 0);
   set_int_par(layout::intpar::pdf_output, 1);
-  EXPECT_EXIT(zshipout(hbox(10, 10, 0, {rule(10)})), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(zshipout(hblock(10, 10, 0, {rule(10)})), ::testing::ExitedWithCode(1), "");
   set_int_par(layout::intpar::pdf_output, 0);
 }
 
