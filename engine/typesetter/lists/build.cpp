@@ -31,7 +31,6 @@
 #include "engine/typesetter/control/groups.h"
 #include "engine/typesetter/control/maincontrol.h"
 #include "engine/typesetter/page/page.h"
-#include "engine/typesetter/paragraph/stubs.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "engine/typesetter/fonts/fontload.h"
