@@ -11,6 +11,7 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/mapfile.h"
 #include "libpdf/utils.h"
@@ -72,6 +73,16 @@ scaled depth_of(integer f, int c) {
   return charexists(ci) ? chardepth(f, heightdepth(ci)) : 0;
 }
 
+// The name of owner f's PostScript font (the metric name when the map
+// gives none); an expanded instance not embedded adds its expansion, so
+// that each instance names a font of its own.
+std::string font_name(const fm_entry& e, integer f) {
+  std::string s = e.ps_name.empty() ? e.tfm_name : e.ps_name;
+  const integer x = zgetexpandfactor(f);
+  if (x != 0) s += (x > 0 ? "+" : "") + std::to_string(x);
+  return s;
+}
+
 void write_descriptor(integer objnum, integer f, const fm_entry& e) {
   scaled maxh = 0, maxd = 0, maxw = 0;
   for (int c = fontbc[f]; c <= fontec[f]; ++c) {
@@ -90,7 +101,7 @@ void write_descriptor(integer objnum, integer f, const fm_entry& e) {
   const double angle = -std::atan(static_cast<double>(slant(f)) / 65536.0) * 180.0 / M_PI;
   zpdfbegindict(objnum);
   pdf_write_cstr("/Type /FontDescriptor\n/FontName ");
-  print_name(e.ps_name);
+  print_name(font_name(e, f));
   pdfout('\n');
   key_int("/Flags", e.flags);
   pdf_write_cstr("/FontBBox [0 ");
@@ -117,6 +128,8 @@ integer pdf_font_owner(integer f) {
   if (m < 0) not_yet_built("bitmap fonts (fonts without a font-map entry) in PDF pages");
   for (integer g = 1; g <= fontptr; ++g) {
     if (g != f && pdffontnum[g] > 0 && pdffontmap[g] == m && same_string(fontname[g], fontname[f])) {
+      // An owner loaded by name takes the instance's expansion.
+      if (pdfexpandratio[f] != 0) zsetexpandparam(g, f, pdfexpandratio[f]);
       pdffontnum[f] = -g;
       return g;
     }
@@ -138,6 +151,13 @@ void pdf_print_font_name(integer o) {
   if (pdfresnameprefix != 0) zpdfprint(pdfresnameprefix);
   pdfout('F');
   zpdfprintint(o);
+  zpdfprintfonttag(o);
+}
+
+void zpdfprintfonttag(integer f) {
+  if (pdfexpandratio[f] == 0) return;
+  if (pdfexpandratio[f] > 0) pdfout('+');
+  zpdfprintint(pdfexpandratio[f]);
 }
 
 void pdf_write_font_resources() {
@@ -165,7 +185,7 @@ void dopdffont(integer objnum, integer f) {
   const bool standard = e.font_file.empty() && fm_standard_font(e.ps_name);
   zpdfbegindict(objnum);
   pdf_write_cstr("/Type /Font\n/Subtype /Type1\n/BaseFont ");
-  print_name(e.ps_name.empty() ? e.tfm_name : e.ps_name);
+  print_name(font_name(e, f));
   pdfout('\n');
   if (enc != 0) {
     pdf_write_cstr("/Encoding ");
