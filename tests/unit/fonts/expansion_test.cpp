@@ -15,6 +15,7 @@
 #include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "fixtures/main_fixture.h"
+#include "libpdf/mapfile.h"
 #include "fixtures/scanner_fixture.h"
 #include "pool_strings.h"
 
@@ -123,6 +124,44 @@ TEST_F(Expansion, CharacterAmountsFollowTheExpansionCodes) {
   EXPECT_EQ(zcharstretchamount(up, 'a'), 0) << "an instance has no limits of its own";
   EXPECT_EQ(zgetexpandfactor(rm), 0);
   EXPECT_EQ(zgetexpandfactor(up), 20);
+}
+
+// The map entry of an instance is made from its base font's: the same
+// PostScript name, encoding and font file, with the instance's own file
+// name; an instance at another size shares it; a base without a Type 1
+// font file gives none.
+TEST_F(Expansion, AnInstanceTakesItsMapEntryFromItsBaseFont) {
+  initialize_mapfile();
+  fm_entry base;
+  std::string error;
+  ASSERT_TRUE(fm_parse_line("NimbusRoman-Regular Roman 34 <r.enc <NimbusRoman-Regular.t1", &base, &error));
+  ASSERT_TRUE(fm_add_entry(base));
+  set_expansion_limits(rm, 20, 20, 20, 1000);
+  const internalfont up = pdfmaxfontstretch[rm], down = pdfmaxfontshrink[rm];
+  ASSERT_NE(down, null_font);
+  const integer m = fmlookup(up);
+  ASSERT_GT(m, 0);
+  const fm_entry& e = fm_entry_at(m);
+  EXPECT_EQ(e.tfm_name, "NimbusRoman-Regular+20");
+  EXPECT_EQ(e.exp_name, "NimbusRoman-Regular+20.t1");
+  EXPECT_EQ(e.font_file, "NimbusRoman-Regular.t1");
+  EXPECT_EQ(e.ps_name, "Roman");
+  EXPECT_EQ(e.enc_name, "r.enc");
+  EXPECT_EQ(e.flags, 34);
+  EXPECT_EQ(fm_entry_at(fmlookup(down)).exp_name, "NimbusRoman-Regular-20.t1");
+  EXPECT_EQ(fmlookup(rm), 0);
+  // The same instance at 12pt shares the entry.
+  main_fixture::run_assignments("\\loadfont\\big=NimbusRoman-Regular at 12pt ");
+  const internalfont big = equiv(find_cs("big"));
+  set_expansion_limits(big, 20, 0, 20, 1000);
+  EXPECT_EQ(fmlookup(pdfmaxfontstretch[big]), m);
+  // A standard font without a file: no entry for its instances.
+  initialize_mapfile();
+  ASSERT_TRUE(fm_parse_line("NimbusRoman-Regular Times-Roman", &base, &error));
+  ASSERT_TRUE(fm_add_entry(base));
+  pdffontmap[down] = -1;
+  EXPECT_EQ(fmlookup(down), -2);
+  initialize_mapfile();
 }
 
 TEST_F(Expansion, RequestsRoundToTheStepAndStopAtTheLimit) {
