@@ -33,6 +33,9 @@ class Expansion : public ::testing::Test {
  protected:
   void SetUp() override {
     main_fixture::fresh_engine();
+    fontmemsize = 50000;  // room for the roman, its instances and another size
+    allocfontinfo(fontmemsize);
+    makenullfont();
     set_int_par(layout::intpar::escape_char, '\\');
     set_int_par(layout::intpar::new_line_char, -1);
     jobname = txt::prim_idle;  // a job name, so that no transcript is opened
