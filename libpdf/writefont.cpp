@@ -94,8 +94,10 @@ struct width_table {
 };
 
 void compute_widths(integer f, width_table* t) {
+  for (int c = 0; c < 256; ++c) t->w[c] = width_of(f, c);
+  // Characters 0..32 are written under their moved codes (pdfcharmap).
+  for (int c = fontbc[f]; c <= 32; ++c) t->w[pdfcharmap[f][c]] = t->w[c];
   for (int c = 0; c < 256; ++c) {
-    t->w[c] = width_of(f, c);
     if (!used(f, c)) continue;
     if (t->first == 256) t->first = c;
     t->last = c;
@@ -301,6 +303,7 @@ integer pdf_font_owner(integer f) {
   }
   zpdfcreateobj(objkind::font, f);
   pdffontnum[f] = objptr;
+  setcharmap(f);
   return f;
 }
 
@@ -343,6 +346,7 @@ void dopdffont(integer objnum, integer f) {
   const fm_entry& e = fm_entry_at(pdffontmap[f]);
   width_table widths;
   compute_widths(f, &widths);
+  update_enc(f);
   std::string tag;
   if (e.subset) {
     auto it = subset_tags.find(pdffontmap[f]);
