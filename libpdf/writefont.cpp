@@ -19,12 +19,14 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/mapfile.h"
 #include "libpdf/output.h"
 #include "libpdf/utils.h"
 #include "libpdf/writeenc.h"
 #include "libpdf/writet1.h"
+#include "vykpath/vykpath.h"
 
 namespace {
 
@@ -127,8 +129,18 @@ std::unordered_map<integer, std::string> subset_tags;
 // The extension the font file is read with: an expanded instance stretches
 // the entry's extension (the entry itself stays as the map gave it).
 integer instance_extend(const fm_entry& e, integer f) {
-  if (pdfexpandratio == nullptr || pdfexpandratio[f] == 0) return e.extend;
-  return zroundxnoverd(e.extend != 0 ? e.extend : 1000, 1000 + pdfexpandratio[f], 1000);
+  const integer x = pdfexpandratio == nullptr ? 0 : zgetexpandfactor(f);
+  if (x == 0) return e.extend;
+  return zroundxnoverd(e.extend != 0 ? e.extend : 1000, 1000 + x, 1000);
+}
+
+// An expanded instance's own font file, when there is one: it is read as
+// it is (already stretched), in place of the base font's.
+bool instance_has_own_file(const fm_entry& e) {
+  if (e.exp_name.empty()) return false;
+  char* found = vykp_find_file(e.exp_name.c_str(), vykp_type1_format, true);
+  std::free(found);
+  return found != nullptr;
 }
 
 // What the font file gave the font object.
@@ -142,10 +154,11 @@ struct font_file_result {
 // Reads (and embeds) the Type 1 file of entry e for font f.
 void write_font_file(const fm_entry& e, integer f, const std::string& tag, font_file_result* r) {
   t1_request q;
-  q.file = e.font_file;
+  const bool own_file = instance_has_own_file(e);
+  q.file = own_file ? e.exp_name : e.font_file;
   q.mode = e.whole ? t1_embed_whole : t1_embed_subset;
   q.slant = e.slant;
-  q.extend = instance_extend(e, f);
+  q.extend = own_file ? e.extend : instance_extend(e, f);
   q.tag = tag;
   bool codes[256];
   for (int c = 0; c < 256; ++c) codes[c] = used(f, c);
@@ -171,13 +184,18 @@ void write_font_file(const fm_entry& e, integer f, const std::string& tag, font_
 }
 
 // The font's name: the subset tag and "+", then the name in the font file,
-// else the map's PostScript name, else the metric name.
-void print_font_name(const fm_entry& e, const std::string& tag, const font_file_result& ff) {
+// else the map's PostScript name, else the metric name. An expanded
+// instance of font f whose file was not embedded adds its expansion
+// ("+20"), so that each instance names a font of its own (an embedded one
+// is named by its stretched file).
+void print_font_name(const fm_entry& e, integer f, const std::string& tag, const font_file_result& ff) {
   std::string name = tag.empty() ? "" : tag + "+";
   if (ff.found && t1_keys.valid[t1_key_fontname])
     name += t1_keys.fontname;
   else
     name += e.ps_name.empty() ? e.tfm_name : e.ps_name;
+  const integer x = zgetexpandfactor(f);
+  if (!ff.found && x != 0) name += (x > 0 ? "+" : "") + std::to_string(x);
   print_name(name);
   pdfout('\n');
 }
@@ -237,7 +255,7 @@ void write_descriptor(integer objnum, integer f, const fm_entry& e, const std::s
   key_value("/CapHeight", t1_key_capheight, ff, per_mille(cap, f));
   key_value("/Descent", t1_key_descent, ff, -per_mille(desc, f));
   pdf_write_cstr("/FontName ");
-  print_font_name(e, tag, ff);
+  print_font_name(e, f, tag, ff);
   key_value("/ItalicAngle", t1_key_italicangle, ff, static_cast<int64_t>(angle));
   key_value("/StemV", t1_key_stemv, ff, per_mille(width_of(f, '.') / 3, f));
   key_value("/XHeight", t1_key_xheight, ff, per_mille(xheight(f), f));
@@ -275,6 +293,8 @@ integer pdf_font_owner(integer f) {
   if (m < 0) not_yet_built("bitmap fonts (fonts without a font-map entry) in PDF pages");
   for (integer g = 1; g <= fontptr; ++g) {
     if (g != f && pdffontnum[g] > 0 && pdffontmap[g] == m && same_string(fontname[g], fontname[f])) {
+      // An owner loaded by name takes the instance's expansion.
+      if (pdfexpandratio[f] != 0) zsetexpandparam(g, f, pdfexpandratio[f]);
       pdffontnum[f] = -g;
       return g;
     }
@@ -296,6 +316,13 @@ void pdf_print_font_name(integer o) {
   if (pdfresnameprefix != 0) zpdfprint(pdfresnameprefix);
   pdfout('F');
   zpdfprintint(o);
+  zpdfprintfonttag(o);
+}
+
+void zpdfprintfonttag(integer f) {
+  if (pdfexpandratio[f] == 0) return;
+  if (pdfexpandratio[f] > 0) pdfout('+');
+  zpdfprintint(pdfexpandratio[f]);
 }
 
 void pdf_write_font_resources() {
@@ -334,7 +361,7 @@ void dopdffont(integer objnum, integer f) {
   const bool standard = e.font_file.empty() && fm_standard_font(e.ps_name);
   zpdfbegindict(objnum);
   pdf_write_cstr("/Type /Font\n/Subtype /Type1\n/BaseFont ");
-  print_font_name(e, tag, ff);
+  print_font_name(e, f, tag, ff);
   if (enc != 0 || own_enc != 0) {
     pdf_write_cstr("/Encoding ");
     pdf_print_ref(enc != 0 ? enc : own_enc);

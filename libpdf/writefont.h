@@ -25,8 +25,12 @@ void pdf_page_uses_font(integer o);
 // Writes the "/Font << ... >>" entry of the page's resources (when any font
 // was used) and starts the next page's list.
 void pdf_write_font_resources();
-// The resource name of owner o: "/", the unique prefix, "F" and o.
+// The resource name of owner o: "/", the unique prefix, "F", o and the
+// tag of an expanded instance.
 void pdf_print_font_name(integer o);
+// The tag of expanded instance f: its signed ratio ("+20", "-20"); nothing
+// for a font that is not an instance.
+void zpdfprintfonttag(integer f);
 // The font dictionary (and descriptor) of owner f as object objnum.
 void dopdffont(integer objnum, integer f);
 // The font steps of the end of the run: every font object, then the
