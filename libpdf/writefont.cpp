@@ -355,6 +355,9 @@ void dopdffont(integer objnum, integer f) {
   }
   const integer enc = e.enc_name.empty() ? 0 : enc_object(e.enc_name);
   font_file_result ff;
+  const std::size_t n = e.font_file.size();
+  if (n > 4 && (e.font_file.compare(n - 4, 4, ".ttf") == 0 || e.font_file.compare(n - 4, 4, ".otf") == 0))
+    not_yet_built("TrueType font files in PDF pages");
   if (!e.font_file.empty()) write_font_file(e, f, tag, &ff);
   if (!ff.found) tag.clear();
   // A subset encoded by the font's own names gets them as its encoding.
