@@ -19,6 +19,7 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/output/shipout.h"
 #include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/mapfile.h"
@@ -27,6 +28,7 @@
 #include "libpdf/writeenc.h"
 #include "libpdf/writet1.h"
 #include "vykpath/vykpath.h"
+#include "pool_strings.h"
 
 namespace {
 
@@ -287,6 +289,10 @@ void write_descriptor(integer objnum, integer f, const fm_entry& e, const std::s
 }
 
 }  // namespace
+
+void pdf_check_font_ident(integer f) {
+  if (f == fontlayout::null_font) zpdferror(0, txt::pdf_bad_font_ident);
+}
 
 integer pdf_font_owner(integer f) {
   if (pdffontnum[f] > 0) return f;
