@@ -49,8 +49,6 @@ namespace {
 
 constexpr int line_size = 4096;
 constexpr int line_limit = line_size - 3;  // room for the line feed and zero byte
-constexpr uint16_t eexec_key = 55665;
-constexpr uint16_t charstring_key = 4330;
 constexpr int stack_size = 24;
 constexpr int subr_depth_limit = 10;
 constexpr int command_count = 66;
@@ -438,7 +436,7 @@ bool open_font(const std::string& name) {
   hex_eexec = false;
   pfb_left = 0;
   eexec_state = 0;
-  in_key = out_key = eexec_key;
+  in_key = out_key = t1_eexec_key;
   out_encrypt = cs_mode = synthetic = false;
   scan_keys = true;
   len_iv = 4;
@@ -628,7 +626,7 @@ bool invalid_access(int need) {
 // Interprets one charstring; false when it is invalid.
 bool interpret(charstring_record* r, int depth) {
   r->used = true;
-  uint16_t key = charstring_key;
+  uint16_t key = t1_charstring_key;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(r->data.data()) + 4;
   std::vector<uint8_t> plain(static_cast<size_t>(r->cslen));
   for (int i = 0; i < r->cslen; i++) plain[static_cast<size_t>(i)] = t1_decrypt_byte(data[i], &key);
@@ -925,18 +923,6 @@ void read_not_embedded() {
 }
 
 }  // namespace
-
-uint8_t t1_decrypt_byte(uint8_t cipher, uint16_t* key) {
-  uint8_t plain = static_cast<uint8_t>(cipher ^ (*key >> 8));
-  *key = static_cast<uint16_t>((cipher + *key) * 52845u + 22719u);
-  return plain;
-}
-
-uint8_t t1_encrypt_byte(uint8_t plain, uint16_t* key) {
-  uint8_t cipher = static_cast<uint8_t>(plain ^ (*key >> 8));
-  *key = static_cast<uint16_t>((cipher + *key) * 52845u + 22719u);
-  return cipher;
-}
 
 std::string t1_find(const std::string& name) {
   for (const char* suffix : {"", ".pfb", ".pfa"}) {
