@@ -736,9 +736,17 @@ void store_charstring(charstring_record* r) {
   r->used = false;
 }
 
+void write_table(const std::string& start, size_t count_pos, unsigned count,
+                 std::vector<charstring_record>& table, bool is_subrs, const std::string& end);
+
 void read_subrs() {
-  do scan_and_copy();
-  while (!line_has("/CharStrings") && !line_starts("/Subrs"));
+  // the Subrs or CharStrings line itself is written with its new count
+  for (;;) {
+    getline();
+    scan_line_keys();
+    if (line_has("/CharStrings") || line_starts("/Subrs")) break;
+    putline();
+  }
   for (;;) {
     cs_mode = true;
     scan_keys = false;
@@ -769,13 +777,18 @@ void read_subrs() {
     }
     if (line_has("/CharStrings")) return;
     // No CharStrings after the Subrs: a font built on another one, embedded
-    // with all its glyphs.
-    subrs.clear();
+    // with all its glyphs. Its glyphs may call any subroutine, so the Subrs
+    // are written whole, and so are the lines up to the CharStrings.
+    for (charstring_record& r : subrs) r.used = r.valid;
+    write_table(subr_start, 7, static_cast<unsigned>(subrs.size()), subrs, true, subr_end);
     subr_start.clear();
     subr_end.clear();
     cs_mode = false;
     synthetic = true;
-    while (!line_has("/CharStrings") && !line_starts("/Subrs")) getline();
+    while (!line_has("/CharStrings") && !line_starts("/Subrs")) {
+      putline();
+      getline();
+    }
   }
 }
 
