@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,7 +36,7 @@ constexpr const char* program = layout::extended ? "halvune" : "sorvan";
 constexpr const char* format_ext = layout::extended ? ".ofmt" : ".fmt";
 
 struct job {
-  std::vector<std::string> args;
+  std::function<void()> body;
   int status = 0;
 };
 
@@ -53,22 +54,14 @@ void close_run_files() {
   logopened = false;
 }
 
-void* run_engine(void* p) {
+void* run_job(void* p) {
   auto* j = static_cast<job*>(p);
   on_engine_thread = true;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program));
-  for (std::string& a : j->args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  reset_options();
-  vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);  // the build's data, wherever this runs
   try {
-    maininit(static_cast<int>(argv.size()) - 1, argv.data());
-    mainbody();
+    j->body();
   } catch (const run_stopped& s) {
     j->status = s.status;
   }
-  close_run_files();
   return nullptr;
 }
 
@@ -156,19 +149,36 @@ void fuzz_write(const std::string& name, const uint8_t* data, size_t size) {
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-int fuzz_run(const std::vector<std::string>& args) {
+int fuzz_call(const std::function<void()>& body) {
   prepare();
-  job j{args, 0};
+  job j{body, 0};
   pthread_attr_t attr;
   pthread_t engine;
   if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, engine_stack_bytes) != 0 ||
-      pthread_create(&engine, &attr, run_engine, &j) != 0) {
+      pthread_create(&engine, &attr, run_job, &j) != 0) {
     std::perror("fuzz harness: engine thread");
     std::abort();
   }
   pthread_join(engine, nullptr);
   pthread_attr_destroy(&attr);
   return j.status;
+}
+
+int fuzz_run(const std::vector<std::string>& args) {
+  return fuzz_call([&args] {
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    reset_options();
+    vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);  // the build's data, wherever this runs
+    struct closer {
+      ~closer() { close_run_files(); }
+    } at_end;
+    maininit(static_cast<int>(argv.size()) - 1, argv.data());
+    mainbody();
+  });
 }
 
 int document(const uint8_t* data, size_t size) {
