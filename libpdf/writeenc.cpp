@@ -91,28 +91,50 @@ integer enc_object(const std::string& name) {
   return e.objnum;
 }
 
+namespace {
+
+// The dictionary objnum with the names as /Differences: each run of names
+// starts with its code, after a .notdef gap.
+void write_differences(integer objnum, const std::string* names, std::size_t n) {
+  zpdfbegindict(objnum);
+  pdf_write_cstr("/Type /Encoding /Differences [");
+  bool in_run = false;
+  for (std::size_t c = 0; c < n; ++c) {
+    if (names[c] == ".notdef") {
+      in_run = false;
+      continue;
+    }
+    if (!in_run) {
+      pdfout(' ');
+      zpdfprintint(static_cast<int64_t>(c));
+      in_run = true;
+    }
+    pdfout('/');
+    pdf_write_cstr(names[c].c_str());
+  }
+  pdf_write_cstr("]\n");
+  pdfenddict();
+}
+
+}  // namespace
+
+bool enc_names(const std::string& name, std::array<std::string, 256>* names) {
+  const auto it = encodings.find(name);
+  if (it == encodings.end() || it->second.objnum == 0) return false;
+  names->fill(".notdef");
+  const std::vector<std::string>& v = it->second.names;
+  for (std::size_t c = 0; c < v.size() && c < names->size(); ++c) (*names)[c] = v[c];
+  return true;
+}
+
+void enc_write_object(integer objnum, const std::array<std::string, 256>& names) {
+  write_differences(objnum, names.data(), names.size());
+}
+
 void writeencodings() {
   for (const std::string& n : order) {
     const encoding& e = encodings[n];
-    zpdfbegindict(e.objnum);
-    pdf_write_cstr("/Type /Encoding /Differences [");
-    // Runs of names: each run starts with its code, after a .notdef gap.
-    bool in_run = false;
-    for (std::size_t c = 0; c < e.names.size(); ++c) {
-      if (e.names[c] == ".notdef") {
-        in_run = false;
-        continue;
-      }
-      if (!in_run) {
-        pdfout(' ');
-        zpdfprintint(static_cast<int64_t>(c));
-        in_run = true;
-      }
-      pdfout('/');
-      pdf_write_cstr(e.names[c].c_str());
-    }
-    pdf_write_cstr("]\n");
-    pdfenddict();
+    write_differences(e.objnum, e.names.data(), e.names.size());
   }
 }
 

@@ -4,6 +4,7 @@
 // Owns: the encodings read so far (each owns its names) and their objects.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ bool enc_parse(const std::string& text, std::vector<std::string>* names, std::st
 // the first request, written by writeencodings); 0 when the file cannot be
 // read or is refused (reported).
 integer enc_object(const std::string& name);
+// The 256 names of encoding file name as enc_object read it (".notdef"
+// where the file gives none); false when it was not read or was refused.
+bool enc_names(const std::string& name, std::array<std::string, 256>* names);
+// Writes names as the encoding dictionary objnum (an object reserved by
+// the caller), e.g. a subset's own encoding.
+void enc_write_object(integer objnum, const std::array<std::string, 256>& names);
 // Writes every encoding dictionary requested.
 void writeencodings();
 void initialize_writeenc();

@@ -1,10 +1,12 @@
 // Fonts in PDF pages: each mapped font's PDF font object (fonts of one
 // metric file at several sizes share one, owned by the first used), the
 // /Font resources of the page being written, and at the end of the run the
-// font dictionaries with their widths, descriptors and encodings. Font
-// files are not embedded yet: the dictionaries name the PostScript font.
+// font dictionaries with their widths, descriptors and encodings, and the
+// Type 1 font files of the map entries, embedded whole or as subsets named
+// by a six-letter tag (writet1.h).
 //
-// Owns: the list of owners used on the current page.
+// Owns: the list of owners used on the current page, the subset tags of
+// the map entries.
 // Reads and fills: pdffontnum (fonts.h: > 0 the owner's object, < 0 minus
 // the owning font), pdfcharused, the font map (mapfile.h).
 #pragma once
