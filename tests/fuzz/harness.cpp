@@ -56,12 +56,7 @@ void close_run_files() {
 
 void* run_job(void* p) {
   auto* j = static_cast<job*>(p);
-  on_engine_thread = true;
-  try {
-    j->body();
-  } catch (const run_stopped& s) {
-    j->status = s.status;
-  }
+  j->status = fuzz::fuzz_call(j->body);
   return nullptr;
 }
 
@@ -117,6 +112,36 @@ std::string probe_document() {
 
 }  // namespace
 
+// libFuzzer's arguments, made absolute before the first input moves the
+// process into its scratch folder: the corpus folders (read after that
+// move, and the first one written), and the folder of findings, which is
+// the folder the fuzzer was started in when none is given (a finding left
+// in the scratch folder would go with it).
+extern "C" int LLVMFuzzerInitialize(int* count, char*** values) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> args;
+  const std::string here = std::filesystem::current_path().string() + "/";
+  auto absolute = [&](const std::string& path) { return path.empty() || path[0] == '/' ? path : here + path; };
+  bool prefix = false;
+  for (int k = 0; k < *count; ++k) {
+    std::string a = (*values)[k];
+    for (const char* option : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+      const size_t n = std::strlen(option);
+      if (a.compare(0, n, option) != 0) continue;
+      a = option + absolute(a.substr(n));
+      prefix = prefix || std::strcmp(option, "-artifact_prefix=") == 0;
+    }
+    if (k > 0 && a[0] != '-') a = absolute(a);
+    kept.push_back(a);
+  }
+  if (!prefix) kept.push_back("-artifact_prefix=" + here);
+  for (std::string& a : kept) args.push_back(a.data());
+  args.push_back(nullptr);
+  *count = static_cast<int>(kept.size());
+  *values = args.data();
+  return 0;
+}
+
 // Every exit of the engine's thread ends one run; other exits end the process.
 extern "C" void __wrap_exit(int status) {
   if (on_engine_thread) throw run_stopped{status};
@@ -151,6 +176,20 @@ void fuzz_write(const std::string& name, const uint8_t* data, size_t size) {
 
 int fuzz_call(const std::function<void()>& body) {
   prepare();
+  const bool outer = on_engine_thread;
+  on_engine_thread = true;
+  int status = 0;
+  try {
+    body();
+  } catch (const run_stopped& s) {
+    status = s.status;
+  }
+  on_engine_thread = outer;
+  return status;
+}
+
+int fuzz_call_on_engine_stack(const std::function<void()>& body) {
+  prepare();
   job j{body, 0};
   pthread_attr_t attr;
   pthread_t engine;
@@ -165,7 +204,7 @@ int fuzz_call(const std::function<void()>& body) {
 }
 
 int fuzz_run(const std::vector<std::string>& args) {
-  return fuzz_call([&args] {
+  return fuzz_call_on_engine_stack([&args] {
     std::vector<std::string> copies = args;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program));

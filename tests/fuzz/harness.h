@@ -30,9 +30,12 @@ namespace fuzz {
 void prepare();
 // Writes bytes to a file of the scratch folder.
 void fuzz_write(const std::string& name, const uint8_t* data, size_t size);
-// Runs body on a thread with the engine's stack, where an exit ends the
-// call; the exit status, 0 when body returns.
+// Runs body on this thread, where an exit now ends the call instead of the
+// process: the exit status, 0 when body returns. For the library's readers,
+// whose recursion is bounded; the engine runs on a stack of its own
+// (fuzz_call_on_engine_stack, which fuzz_run uses).
 int fuzz_call(const std::function<void()>& body);
+int fuzz_call_on_engine_stack(const std::function<void()>& body);
 // Runs the program with these arguments (after the program name); the
 // exit status of the run.
 int fuzz_run(const std::vector<std::string>& args);
