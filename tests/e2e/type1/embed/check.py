@@ -167,6 +167,9 @@ def main():
     t1 = Font("whole-t1")
     print("whole-t1: the package's binary file embeds the same bytes as the PFB:",
           yes(t1.data == whole.data and t1.lengths == whole.lengths))
+    pfa = Font("whole-pfa")
+    print("whole-pfa: a PFA made by our converter embeds the same bytes as the PFB:",
+          yes(pfa.data == whole.data and pfa.lengths == whole.lengths))
 
     slanted = Font("slanted")
     for key in (rb"/FontMatrix", rb"/FontName", rb"/ItalicAngle"):
