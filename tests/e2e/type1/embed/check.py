@@ -201,6 +201,12 @@ def main():
     print("ac-again: the same tag and font file:", yes(again.tag == ac.tag and again.data == ac.data))
     print("ab: another tag:", yes(Font("ab").tag != ac.tag))
 
+    builtin = Font("builtin")
+    encoding = pdf_objects("builtin.pdf.seen")[ref(builtin.dict["/Encoding"])][0]
+    print("builtin: /Encoding", encoding["/Differences"], "; /CharSet", builtin.descriptor["/CharSet"][2:])
+    print("builtin: the subset's own encoding:",
+          yes(re.search(rb"/Encoding StandardEncoding def\n", builtin.clear) is not None))
+
     ascii_font = Font("ascii")
     size = os.path.getsize("ascii.pdf.seen")
     print("ascii: %d glyphs; the font file under 20 KB:" % len(charstrings(ascii_font.plain)[1]),
