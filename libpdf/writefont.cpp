@@ -19,6 +19,7 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/output/shipout.h"
 #include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/mapfile.h"
@@ -27,6 +28,7 @@
 #include "libpdf/writeenc.h"
 #include "libpdf/writet1.h"
 #include "vykpath/vykpath.h"
+#include "pool_strings.h"
 
 namespace {
 
@@ -94,8 +96,10 @@ struct width_table {
 };
 
 void compute_widths(integer f, width_table* t) {
+  for (int c = 0; c < 256; ++c) t->w[c] = width_of(f, c);
+  // Characters 0..32 are written under their moved codes (pdfcharmap).
+  for (int c = fontbc[f]; c <= 32; ++c) t->w[pdfcharmap[f][c]] = t->w[c];
   for (int c = 0; c < 256; ++c) {
-    t->w[c] = width_of(f, c);
     if (!used(f, c)) continue;
     if (t->first == 256) t->first = c;
     t->last = c;
@@ -286,6 +290,10 @@ void write_descriptor(integer objnum, integer f, const fm_entry& e, const std::s
 
 }  // namespace
 
+void pdf_check_font_ident(integer f) {
+  if (f == fontlayout::null_font) zpdferror(0, txt::pdf_bad_font_ident);
+}
+
 integer pdf_font_owner(integer f) {
   if (pdffontnum[f] > 0) return f;
   if (pdffontnum[f] < 0) return -pdffontnum[f];
@@ -301,6 +309,7 @@ integer pdf_font_owner(integer f) {
   }
   zpdfcreateobj(objkind::font, f);
   pdffontnum[f] = objptr;
+  setcharmap(f);
   return f;
 }
 
@@ -343,6 +352,7 @@ void dopdffont(integer objnum, integer f) {
   const fm_entry& e = fm_entry_at(pdffontmap[f]);
   width_table widths;
   compute_widths(f, &widths);
+  update_enc(f);
   std::string tag;
   if (e.subset) {
     auto it = subset_tags.find(pdffontmap[f]);

@@ -14,6 +14,9 @@
 #include "engine/core/memory/memword.h"
 #include "engine/typesetter/fonts/fonts.h"
 
+// The font of a PDF font command or conversion: the null font has no PDF
+// font, a fatal error.
+void pdf_check_font_ident(integer f);
 // The font that owns f's PDF object, set up at f's first use on a page
 // (a font with no map entry stops: bitmap fonts are not built yet).
 integer pdf_font_owner(integer f);

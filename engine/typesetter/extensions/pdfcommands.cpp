@@ -38,6 +38,7 @@ namespace {
 // used in the font's object, so its widths include them.
 void embed_glyphs() {
   scanfontident();
+  pdf_check_font_ident(curval);
   const integer o = pdf_font_owner(curval);
   zscantoks(false, true);
   for (pointer p = link(defref); p != null; p = link(p)) {
@@ -59,7 +60,7 @@ integer scan_thousandths() {
 void set_expansion() {
   scanfontident();
   const internalfont f = curval;
-  if (f == fontlayout::null_font) zpdferror(txt::exp_title, txt::exp_bad_font);
+  pdf_check_font_ident(f);
   const integer stretch = scan_thousandths();
   const integer shrink = scan_thousandths();
   const integer step = scan_thousandths();
