@@ -207,6 +207,12 @@ def main():
     print("builtin: the subset's own encoding:",
           yes(re.search(rb"/Encoding StandardEncoding def\n", builtin.clear) is not None))
 
+    moved = Font("moved")
+    encoding = pdf_objects("moved.pdf.seen")[ref(moved.dict["/Encoding"])][0]
+    print("moved: /Encoding", encoding["/Differences"][-4:], "; /CharSet", moved.descriptor["/CharSet"][2:],
+          "; /FirstChar", moved.dict["/FirstChar"], "/LastChar", moved.dict["/LastChar"])
+    print("moved: the subset encodes the space at 255:", yes(b"dup 255 /space put\n" in moved.clear))
+
     ascii_font = Font("ascii")
     size = os.path.getsize("ascii.pdf.seen")
     print("ascii: %d glyphs; the font file under 20 KB:" % len(charstrings(ascii_font.plain)[1]),
