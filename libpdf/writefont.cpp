@@ -143,8 +143,9 @@ integer instance_extend(const fm_entry& e, integer f) {
 bool instance_has_own_file(const fm_entry& e) {
   if (e.exp_name.empty()) return false;
   char* found = vykp_find_file(e.exp_name.c_str(), vykp_type1_format, true);
+  const bool there = found != nullptr;
   std::free(found);
-  return found != nullptr;
+  return there;
 }
 
 // What the font file gave the font object.
