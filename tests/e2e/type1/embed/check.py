@@ -201,6 +201,18 @@ def main():
     print("ac-again: the same tag and font file:", yes(again.tag == ac.tag and again.data == ac.data))
     print("ab: another tag:", yes(Font("ab").tag != ac.tag))
 
+    builtin = Font("builtin")
+    encoding = pdf_objects("builtin.pdf.seen")[ref(builtin.dict["/Encoding"])][0]
+    print("builtin: /Encoding", encoding["/Differences"], "; /CharSet", builtin.descriptor["/CharSet"][2:])
+    print("builtin: the subset's own encoding:",
+          yes(re.search(rb"/Encoding StandardEncoding def\n", builtin.clear) is not None))
+
+    moved = Font("moved")
+    encoding = pdf_objects("moved.pdf.seen")[ref(moved.dict["/Encoding"])][0]
+    print("moved: /Encoding", encoding["/Differences"][-4:], "; /CharSet", moved.descriptor["/CharSet"][2:],
+          "; /FirstChar", moved.dict["/FirstChar"], "/LastChar", moved.dict["/LastChar"])
+    print("moved: the subset encodes the space at 255:", yes(b"dup 255 /space put\n" in moved.clear))
+
     ascii_font = Font("ascii")
     size = os.path.getsize("ascii.pdf.seen")
     print("ascii: %d glyphs; the font file under 20 KB:" % len(charstrings(ascii_font.plain)[1]),
