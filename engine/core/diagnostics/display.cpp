@@ -172,8 +172,8 @@ void show_box_node(pointer p) {
       zprint(txt::disp_shifted);
       zprintscaled(shiftamount(p));
     }
-    // A horizontal box of subtype 2 is a display that is never reversed.
-    if (extended_mode_on() && t == nodetype::hlist && subtype(p) == 2) zprint(txt::disp_display);
+    // A horizontal box made from a display is never reversed.
+    if (extended_mode_on() && t == nodetype::hlist && subtype(p) == boxsub::display) zprint(txt::disp_display);
   }
   show_sublist(listptr(p), '.');
 }

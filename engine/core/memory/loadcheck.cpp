@@ -50,6 +50,10 @@ bool in_variable_region(pointer p, integer words) {
 }
 bool in_one_word_region(pointer p) { return p >= himemmin && p <= memend; }
 
+// A quarter of a word read as a kind or an index: quarters are signed, so
+// a damaged one may be negative.
+bool up_to(quarterword v, quarterword last) { return v >= 0 && v <= last; }
+
 // The words p .. p + words - 1 become one node with the given head.
 bool claim_node(pointer p, integer words, uint8_t head) {
   if (!in_variable_region(p, words)) return refuse("a node outside the variable-size region");
@@ -179,7 +183,7 @@ bool glue_spec(pointer p) {
     return true;
   }
   if (!claim_node(p, words::gluespec, glue_head)) return false;
-  if (stretchorder(p) > glueorders::filll || shrinkorder(p) > glueorders::filll)
+  if (!up_to(stretchorder(p), glueorders::filll) || !up_to(shrinkorder(p), glueorders::filll))
     return refuse("a glue specification of no order");
   add_reference(p);
   return true;
@@ -204,7 +208,7 @@ bool character_word(pointer p) {
   if (!in_one_word_region(p)) return refuse("a list leaves the one-word region");
   if (at(p) != unclaimed) return refuse("a list runs into free or claimed words");
   at(p) = char_word;
-  if (font(p) > fontptr) return refuse("a character of a font that is not loaded");
+  if (!up_to(font(p), fontptr)) return refuse("a character of a font that is not loaded");
   return true;
 }
 
@@ -219,7 +223,7 @@ bool action(pointer p) {
   }
   if (!claim_node(p, words::action, action_head)) return false;
   add_reference(p);
-  if (actiontype(p) > actionkind::user) return refuse("an action of no kind");
+  if (!up_to(actiontype(p), actionkind::user)) return refuse("an action of no kind");
   auto optional = [](pointer t) { return t == null || token_list(t, list_kind::text); };
   if (actiontype(p) == actionkind::user) return optional(actiontokens(p));
   if (!optional(actionfile(p))) return false;
@@ -227,20 +231,43 @@ bool action(pointer p) {
   return actionnamed(p) == 0 || token_list(actionid(p), list_kind::text);
 }
 
+// A direction marker's subtype: 0-3 and, in the extended mode, the L and
+// R markers.
+bool math_subtype(quarterword s) {
+  if (up_to(s, mathsub::end_M)) return s <= mathsub::after || extended;
+  return extended && up_to(s, mathsub::end_R) && s % 4 >= mathsub::begin_M;
+}
+
 // What a node's kind allows beyond its owned fields.
 bool node_fields(pointer p) {
   switch (type(p)) {
     case nodetype::hlist: case nodetype::vlist:
-      if (gluesign(p) > gluesigns::shrinking || glueorder(p) > glueorders::filll ||
+      if (!up_to(gluesign(p), gluesigns::shrinking) || !up_to(glueorder(p), glueorders::filll) ||
           !std::isfinite(static_cast<double>(glueset(p))))
         return refuse("a box of no glue setting");
+      if (subtype(p) != boxsub::normal &&
+          (!extended || type(p) != nodetype::hlist || !up_to(subtype(p), boxsub::display)))
+        return refuse("a box of no kind");
+      return true;
+    case nodetype::ins:
+      if (!up_to(subtype(p), inssub::ins_sentinel - 1)) return refuse("an insertion of no class");
+      return true;
+    case nodetype::adjust:
+      if (!up_to(subtype(p), adjustsub::before)) return refuse("an attachment of no kind");
+      return true;
+    case nodetype::math:
+      if (!math_subtype(subtype(p))) return refuse("a math node of no kind");
+      return true;
+    case nodetype::mark:
+      if (markclass(p) < 0 || markclass(p) > (extended ? max_reg_num_extended : 0))
+        return refuse("a marker of no class");
       return true;
     case nodetype::unset:
-      if (gluesign(p) > glueorders::filll || glueorder(p) > glueorders::filll)
+      if (!up_to(unsetshrinkorder(p), glueorders::filll) || !up_to(unsetstretchorder(p), glueorders::filll))
         return refuse("a box of no glue setting");
       return true;
     case nodetype::glue: {
-      if (subtype(p) > gluesub::expanded_leaders) return refuse("a glue node of no kind");
+      if (!up_to(subtype(p), gluesub::expanded_leaders)) return refuse("a glue node of no kind");
       const pointer l = leaderptr(p);
       if ((l != null) != (subtype(p) >= gluesub::aligned_leaders)) return refuse("leaders without their box");
       if (l != null && (!in_variable_region(l, 1) || link(l) != null ||
@@ -249,11 +276,11 @@ bool node_fields(pointer p) {
       return true;
     }
     case nodetype::kern:
-      if (subtype(p) > kernsub::accent && subtype(p) != kernsub::math_units) return refuse("a kern of no kind");
+      if (!up_to(subtype(p), kernsub::accent) && subtype(p) != kernsub::math_units) return refuse("a kern of no kind");
       return true;
     case nodetype::ligature:
-      if (subtype(p) > (ligsub::left_boundary | ligsub::right_boundary)) return refuse("a ligature of no kind");
-      if (font(ligchar(p)) > fontptr) return refuse("a character of a font that is not loaded");
+      if (!up_to(subtype(p), ligsub::left_boundary | ligsub::right_boundary)) return refuse("a ligature of no kind");
+      if (!up_to(font(ligchar(p)), fontptr)) return refuse("a character of a font that is not loaded");
       return true;
     case nodetype::whatsit:
       if (subtype(p) == whatsitkind::open &&
@@ -274,17 +301,39 @@ bool needs_reference(pointer p, nodedesc::owned kind) {
                                           subtype(p) == whatsitkind::literal);
 }
 
+// Which way a list runs: characters belong to horizontal lists only (a
+// vertical list's packer and writer stop at one); an unset node's list
+// may be either.
+enum class direction : uint8_t { horizontal, vertical, either };
+
+// The direction of a list inside node p, whose own list runs d.
+direction sublist_direction(pointer p, direction d) {
+  switch (type(p)) {
+    case nodetype::hlist: return direction::horizontal;
+    case nodetype::vlist: case nodetype::ins: case nodetype::adjust: return direction::vertical;
+    case nodetype::unset: return direction::either;
+    case nodetype::glue: return d;  // the leader box or rule stands in its list
+    default: return direction::horizontal;  // a ligature's characters, a break choice's texts
+  }
+}
+
 // Every node of the list at first and of the lists inside it, each
 // claimed once with the size and the owned fields its kind has (the
 // description release and copy go by). Sublists wait on a work stack, so
 // deep nesting needs no deep recursion.
-bool node_list(pointer first) {
-  std::vector<pointer> todo{first};
+bool node_list(pointer first, direction dir) {
+  struct pending {
+    pointer p;
+    direction d;
+  };
+  std::vector<pending> todo{{first, dir}};
   while (!todo.empty()) {
-    pointer q = todo.back();
+    pointer q = todo.back().p;
+    const direction d = todo.back().d;
     todo.pop_back();
     for (; q != null; q = link(q)) {
       if (q >= himemmin) {
+        if (d == direction::vertical) return refuse("a character in a vertical list");
         if (!character_word(q)) return false;
         continue;
       }
@@ -300,7 +349,7 @@ bool node_list(pointer first) {
         }
         bool ok = true;
         switch (s.f[k].kind) {
-          case nodedesc::owned::list: todo.push_back(v); break;
+          case nodedesc::owned::list: todo.push_back({v, sublist_direction(q, d)}); break;
           case nodedesc::owned::glue: ok = glue_spec(v); break;
           case nodedesc::owned::tokens: ok = token_list(v, list_kind::text); break;
           case nodedesc::owned::action: ok = action(v); break;
@@ -317,7 +366,8 @@ bool node_list(pointer first) {
 bool box(pointer p) {
   if (!claim_node(p, words::box, box_head)) return false;
   if (type(p) != nodetype::hlist && type(p) != nodetype::vlist) return refuse("a box that is not a box");
-  return node_fields(p) && node_list(listptr(p));
+  const direction d = type(p) == nodetype::hlist ? direction::horizontal : direction::vertical;
+  return node_fields(p) && node_list(listptr(p), d);
 }
 
 bool number_list(pointer p) {

@@ -260,7 +260,7 @@ void initialize_memory_ini() {
   setbreaktype(activehead(), hyphenated_break);
   setlinenumber(activehead(), maxhalfword);
   setfitness(activehead(), 0);
-  setsubtype(pageinshead(), 255);
+  setsubtype(pageinshead(), inssub::ins_sentinel);
   settype(pageinshead(), split_up);
   setlink(pageinshead(), pageinshead());
   settype(pagehead(), nodetype::glue);

@@ -94,6 +94,21 @@ constexpr quarterword normal = 0, explicit_ = 1, accent = 2, math_units = 99;
 }
 namespace mathsub {
 constexpr quarterword before = 0, after = 1;  // start and end of a formula
+// Direction markers of the extended mode: an even subtype begins, an odd
+// one ends a segment; 4 * (s / 4) + 3 is the end that matches s.
+constexpr quarterword begin_M = 2, end_M = 3, begin_L = 6, end_L = 7, begin_R = 10, end_R = 11;
+}
+// The Lorrol state of a horizontal box (extended mode; otherwise 0).
+namespace boxsub {
+constexpr quarterword normal = 0, reversed = 1, display = 2;
+}
+// Insertion numbers run below `ins_sentinel`, the subtype of the page's
+// insertion-ring head that stops every search of the ring.
+namespace inssub {
+constexpr quarterword ins_sentinel = 255;
+}
+namespace adjustsub {
+constexpr quarterword after = 0, before = 1;  // material after or before the line
 }
 namespace gluesigns {
 constexpr quarterword normal = 0, stretching = 1, shrinking = 2;

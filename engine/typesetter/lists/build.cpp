@@ -46,7 +46,7 @@ namespace gluecode {
 constexpr halfword fil = 0, fill = 1, flex = 2, negfil = 3, skip = 4, math_gap = 5;
 }
 // The number of the insertion class that stands for a vertical attachment.
-constexpr integer attach_number = 255;
+constexpr integer attach_number = inssub::ins_sentinel;
 // The longest replacement list a break choice can count.
 constexpr integer max_replace_count = 255;
 // The break-choice command's modifier for the automatic hyphen.
@@ -127,7 +127,7 @@ void begininsertoradjust() {
     }
   }
   setsaved(0, curval);
-  setsaved(1, attach && zscankeyword(txt::kw_before) ? 1 : 0);
+  setsaved(1, attach && zscankeyword(txt::kw_before) ? adjustsub::before : adjustsub::after);
   saveptr += 2;
   znewsavelevel(groupcode::insert);
   scanleftbrace();

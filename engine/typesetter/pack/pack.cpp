@@ -229,7 +229,7 @@ void add_glue(pointer g) {
 pointer migrate(pointer q, pointer p) {
   while (link(q) != p) q = link(q);
   if (type(p) == nodetype::adjust) {
-    const bool before = subtype(p) != 0;
+    const bool before = subtype(p) == adjustsub::before;
     pointer& tailref = before ? preadjusttail : adjusttail;
     if (tailref == null) zconfusion(txt::pk_confusion_adjust);  // callers set both tails
     setlink(tailref, adjustptr(p));

@@ -716,19 +716,35 @@ TEST_F(FormatFile, DebugListingOfADamagedHashIsNotReached) {
   EXPECT_EQ(r.err.find("csnames"), std::string::npos);
 }
 
-// A stored block with contents: a character, glue, a kern, a nested block
-// and a marker; the nodes after the character are returned for damage.
+// A stored block with contents: a character, glue, a kern, a math node
+// and a nested vertical block with a marker, an insertion and an
+// attachment; the nodes after the character are returned for damage. In
+// the extended mode the outer block is a display's and the math node a
+// direction marker.
 struct stored_block {
-  pointer outer, chr, glue, kern, inner, mark;
+  pointer outer, chr, glue, kern, math, inner, mark, ins, adjust;
 };
 stored_block store_block() {
   stored_block b{};
   b.outer = newnullbox();
+  if (extended) setsubtype(b.outer, boxsub::display);
   b.inner = newnullbox();
   settype(b.inner, nodetype::vlist);
   b.chr = znewcharnode(0, 'a');
   b.glue = znewglue(staticmem::zeroglue);
   b.kern = znewkern(65536);
+  b.math = znewmath(0, extended ? mathsub::begin_R : mathsub::before);
+  b.ins = zgetnode(words::ins);
+  settype(b.ins, nodetype::ins);
+  setsubtype(b.ins, 254);
+  setinsptr(b.ins, newrule());
+  addglueref(staticmem::zeroglue);
+  setsplittopptr(b.ins, staticmem::zeroglue);
+  setfloatcost(b.ins, 0);
+  b.adjust = zgetnode(words::adjust);
+  settype(b.adjust, nodetype::adjust);
+  setsubtype(b.adjust, adjustsub::before);
+  setadjustptr(b.adjust, newnullbox());
   b.mark = zgetnode(words::mark);
   settype(b.mark, nodetype::mark);
   setsubtype(b.mark, 0);
@@ -741,9 +757,12 @@ stored_block store_block() {
   setlistptr(b.outer, b.chr);
   setlink(b.chr, b.glue);
   setlink(b.glue, b.kern);
-  setlink(b.kern, b.inner);
+  setlink(b.kern, b.math);
+  setlink(b.math, b.inner);
   setlink(b.inner, null);
   setlistptr(b.inner, b.mark);
+  setlink(b.mark, b.ins);
+  setlink(b.ins, b.adjust);
   setbox(7, b.outer);
   return b;
 }
@@ -766,8 +785,12 @@ TEST_F(FormatFile, StoredBlocksAreWalkedNodeByNode) {
        "a node of no kind in a box"},
       {"a character of an unloaded font", [](const stored_block& b) { setfont(b.chr, 3); },
        "a character of a font that is not loaded"},
-      {"a nested block sharing the outer one's list", [](const stored_block& b) { setlistptr(b.inner, b.chr); },
-       "a list runs into free or claimed words"},
+      {"a nested block sharing the outer one's list", [](const stored_block& b) { setlistptr(b.inner, b.glue); },
+       "a node on free or claimed words"},
+      {"a character of a negative font", [](const stored_block& b) { setfont(b.chr, -3); },
+       "a character of a font that is not loaded"},
+      {"a marker of a negative class", [](const stored_block& b) { setmarkclass(b.mark, -1); },
+       "a marker of no class"},
       {"a marker text named twice with one reference",
        [](const stored_block& b) {
          const pointer m = zgetnode(words::mark);
@@ -784,6 +807,29 @@ TEST_F(FormatFile, StoredBlocksAreWalkedNodeByNode) {
          setlink(b.kern, q);
        },
        "a node on free or claimed words"},
+      {"a vertical block marked as a display", [](const stored_block& b) { setsubtype(b.inner, boxsub::display); },
+       "a box of no kind"},
+      {"a horizontal block of no Lorrol state", [](const stored_block& b) { setsubtype(b.outer, boxsub::display + 1); },
+       "a box of no kind"},
+      {"an insertion into the ring's head class",
+       [](const stored_block& b) { setsubtype(b.ins, inssub::ins_sentinel); }, "an insertion of no class"},
+      {"an insertion of a negative class", [](const stored_block& b) { setsubtype(b.ins, -1); },
+       "an insertion of no class"},
+      {"an insertion without its top glue", [](const stored_block& b) { setsplittopptr(b.ins, null); },
+       "a node without its contents"},
+      {"a character in an insertion's vertical list",
+       [](const stored_block& b) { setinsptr(b.ins, znewcharnode(0, 'b')); }, "a character in a vertical list"},
+      {"a character in an attachment's vertical list",
+       [](const stored_block& b) { setlink(adjustptr(b.adjust), znewcharnode(0, 'c')); },
+       "a character in a vertical list"},
+      {"an attachment of no kind", [](const stored_block& b) { setsubtype(b.adjust, adjustsub::before + 1); },
+       "an attachment of no kind"},
+      {"a math node between the formula ends and the markers",
+       [](const stored_block& b) { setsubtype(b.math, extended ? 4 : mathsub::begin_M); }, "a math node of no kind"},
+      {"a math node past the last marker", [](const stored_block& b) { setsubtype(b.math, mathsub::end_R + 1); },
+       "a math node of no kind"},
+      {"a glue node of a negative kind", [](const stored_block& b) { setsubtype(b.glue, -1); },
+       "a glue node of no kind"},
   };
   for (const damage& d : cases) {
     SCOPED_TRACE(d.what);
@@ -793,6 +839,7 @@ TEST_F(FormatFile, StoredBlocksAreWalkedNodeByNode) {
     ini_state();
     const caught_load r = load_caught(b, true);
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.out, "(Fatal format file error; I'm stymied)\n");
     EXPECT_NE(r.err.find(std::string("fmtdebug:refused: ") + d.reason + "\n"), std::string::npos)
         << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
   }
