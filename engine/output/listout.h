@@ -69,9 +69,82 @@ inline leader_start place_leaders(quarterword kind, scaled pos, scaled e, scaled
 }
 
 template <class B> void vlistout(pointer thisbox);
+template <class B> void hlistout(pointer thisbox);
 
-// One copy of a leader box (or an inner box) output with doingleaders set.
-template <class B> void leader_copy(pointer leaderbox);
+// Box b by the writer of its kind.
+template <class B> void box_out(pointer b) {
+  tempptr = b;
+  if (type(b) == nodetype::vlist)
+    vlistout<B>(b);
+  else
+    hlistout<B>(b);
+}
+
+// One copy of a leader box output with doingleaders set.
+template <class B> void leader_copy(pointer leaderbox) {
+  const bool outer = doingleaders;
+  doingleaders = true;
+  box_out<B>(leaderbox);
+  doingleaders = outer;
+}
+
+// The copies of leader box lb, of size `size` along the list, over glue of
+// size `room` that starts at the current position along the list (curh
+// in a horizontal list, curv in a vertical one) in a box whose edge along
+// the list is boxedge; across is the baseline (horizontal) or the left
+// edge (vertical) that a copy's shift is measured from. The position ends
+// at the end of the glue.
+template <class B, bool horizontal>
+void box_leaders(pointer lb, quarterword kind, scaled size, scaled room, scaled boxedge, scaled across) {
+  scaled& along = horizontal ? curh : curv;
+  scaled& side = horizontal ? curv : curh;
+  room += leader_slack;
+  const scaled edge = along + room;
+  const leader_start ls = place_leaders(kind, along, boxedge, size, room);
+  along = ls.first;
+  while (along + size <= edge) {
+    side = across + shiftamount(lb);
+    const scaled start = along;
+    if constexpr (horizontal) {
+      B::sync_v();
+      B::sync_h();
+    } else {  // a vertical copy is placed by its baseline
+      B::sync_h();
+      along += height(lb);
+      B::sync_v();
+    }
+    const auto pos = B::save_position();
+    leader_copy<B>(lb);
+    B::restore_position(pos);
+    side = across;
+    along = start + size + ls.gap;
+  }
+  along = edge - leader_slack;
+}
+
+// Glue node p of box b, whose glue sign is gsign, at the position along
+// the list; size becomes the glue's size along the list. Plain glue and
+// box leaders move the position past the glue and give null; stroke
+// leaders give their stroke, whose size across the list is the caller's,
+// and leave the position. The glue's fields are read before zdoglue,
+// which may turn p into a kern.
+template <class B, bool horizontal>
+pointer glue_out(pointer p, pointer b, quarterword gsign, scaled& size, scaled boxedge, scaled across) {
+  size = specwidth(glueptr(p));
+  const quarterword kind = subtype(p);
+  const pointer leaderbox = leaderptr(p);
+  if (gsign != gluesigns::normal) size += zdoglue(b, p);
+  if (kind >= gluesub::aligned_leaders) {
+    if (type(leaderbox) == nodetype::rule) return leaderbox;
+    const scaled boxsize = horizontal ? width(leaderbox) : height(leaderbox) + depth(leaderbox);
+    if (boxsize > 0 && size > 0) {
+      box_leaders<B, horizontal>(leaderbox, kind, boxsize, size, boxedge, across);
+      return null;
+    }
+  }
+  (horizontal ? curh : curv) += size;
+  return null;
+}
 
 template <class B> void hlistout(pointer thisbox) {
   const quarterword gsign = gluesign(thisbox);
@@ -102,11 +175,7 @@ template <class B> void hlistout(pointer thisbox) {
           const auto pos = B::save_position();
           curv = baseline + shiftamount(p);
           const scaled edge = curh + width(p);
-          tempptr = p;
-          if (type(p) == nodetype::vlist)
-            vlistout<B>(p);
-          else
-            hlistout<B>(p);
+          box_out<B>(p);
           B::restore_position(pos);
           curh = edge;
           curv = baseline;
@@ -123,44 +192,14 @@ template <class B> void hlistout(pointer thisbox) {
         p = link(p);
         continue;
       case nodetype::glue: {
-        const pointer g = glueptr(p);
-        rulewd = specwidth(g);
-        const quarterword kind = subtype(p);
-        const pointer leaderbox = leaderptr(p);
-        if (gsign != gluesigns::normal) rulewd += zdoglue(thisbox, p);
-        if (kind < gluesub::aligned_leaders) {
-          curh += rulewd;
+        const pointer rule = glue_out<B, true>(p, thisbox, gsign, rulewd, leftedge, baseline);
+        if (rule == null) {
           p = link(p);
           continue;
         }
-        if (type(leaderbox) == nodetype::rule) {
-          ruleht = height(leaderbox);
-          ruledp = depth(leaderbox);
-          break;  // to the rule ending
-        }
-        const scaled leaderwd = width(leaderbox);
-        if (leaderwd > 0 && rulewd > 0) {
-          rulewd += leader_slack;
-          const scaled edge = curh + rulewd;
-          const leader_start ls = place_leaders(kind, curh, leftedge, leaderwd, rulewd);
-          curh = ls.first;
-          while (curh + leaderwd <= edge) {
-            curv = baseline + shiftamount(leaderbox);
-            B::sync_v();
-            B::sync_h();
-            const auto pos = B::save_position();
-            const scaled start = curh;
-            leader_copy<B>(leaderbox);
-            B::restore_position(pos);
-            curv = baseline;
-            curh = start + leaderwd + ls.gap;
-          }
-          curh = edge - leader_slack;
-        } else {
-          curh += rulewd;
-        }
-        p = link(p);
-        continue;
+        ruleht = height(rule);
+        ruledp = depth(rule);
+        break;  // to the rule ending
       }
       case nodetype::kern:
         curh += width(p);
@@ -226,11 +265,7 @@ template <class B> void vlistout(pointer thisbox) {
           const auto pos = B::save_position();
           const scaled savev = curv;
           curh = leftedge + shiftamount(p);
-          tempptr = p;
-          if (type(p) == nodetype::vlist)
-            vlistout<B>(p);
-          else
-            hlistout<B>(p);
+          box_out<B>(p);
           B::restore_position(pos);
           curv = savev + depth(p);
           curh = leftedge;
@@ -247,45 +282,13 @@ template <class B> void vlistout(pointer thisbox) {
         p = link(p);
         continue;
       case nodetype::glue: {
-        const pointer g = glueptr(p);
-        ruleht = specwidth(g);
-        const quarterword kind = subtype(p);
-        const pointer leaderbox = leaderptr(p);
-        if (gsign != gluesigns::normal) ruleht += zdoglue(thisbox, p);
-        if (kind < gluesub::aligned_leaders) {
-          curv += ruleht;
+        const pointer rule = glue_out<B, false>(p, thisbox, gsign, ruleht, topedge, leftedge);
+        if (rule == null) {
           p = link(p);
           continue;
         }
-        if (type(leaderbox) == nodetype::rule) {
-          rulewd = width(leaderbox);
-          ruledp = 0;
-          break;  // to the rule ending
-        }
-        const scaled leaderht = height(leaderbox) + depth(leaderbox);
-        if (leaderht > 0 && ruleht > 0) {
-          ruleht += leader_slack;
-          const scaled edge = curv + ruleht;
-          const leader_start ls = place_leaders(kind, curv, topedge, leaderht, ruleht);
-          curv = ls.first;
-          while (curv + leaderht <= edge) {
-            curh = leftedge + shiftamount(leaderbox);
-            B::sync_h();
-            const scaled start = curv;
-            curv += height(leaderbox);
-            B::sync_v();
-            const auto pos = B::save_position();
-            leader_copy<B>(leaderbox);
-            B::restore_position(pos);
-            curh = leftedge;
-            curv = start + leaderht + ls.gap;
-          }
-          curv = edge - leader_slack;
-        } else {
-          curv += ruleht;
-        }
-        p = link(p);
-        continue;
+        rulewd = width(rule);
+        break;  // to the rule ending
       }
       case nodetype::kern:
         curv += width(p);
@@ -304,17 +307,6 @@ template <class B> void vlistout(pointer thisbox) {
   }
   B::close_box(st);
   --curs;
-}
-
-template <class B> void leader_copy(pointer leaderbox) {
-  const bool outer = doingleaders;
-  doingleaders = true;
-  tempptr = leaderbox;
-  if (type(leaderbox) == nodetype::vlist)
-    vlistout<B>(leaderbox);
-  else
-    hlistout<B>(leaderbox);
-  doingleaders = outer;
 }
 
 }  // namespace listout
