@@ -110,6 +110,17 @@ caught_load load_caught(const std::string& bytes, bool debug = false) {
   return r;
 }
 
+// The format in b, loaded afresh, is refused by the check after the load
+// with the loader's report, for the reason given.
+void expect_refused(const std::string& b, const char* reason) {
+  ini_state();
+  const caught_load r = load_caught(b, true);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.out, "(Fatal format file error; I'm stymied)\n");
+  EXPECT_NE(r.err.find(std::string("fmtdebug:refused: ") + reason + "\n"), std::string::npos)
+      << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
+}
+
 int32_t be32(const std::string& b, size_t at) {
   uint32_t v = 0;
   for (size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<uint8_t>(b[at + k]);
@@ -695,13 +706,7 @@ TEST_F(FormatFile, TheVerifierRefusesWhatTheTablesMustNotPointTo) {
     define_things();
     body = equiv(enter_name("greeting"));
     d.make();
-    const std::string b = dumped();
-    ini_state();
-    const caught_load r = load_caught(b, true);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.out, "(Fatal format file error; I'm stymied)\n");
-    EXPECT_NE(r.err.find(std::string("fmtdebug:refused: ") + d.reason + "\n"), std::string::npos)
-        << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
+    expect_refused(dumped(), d.reason);
   }
 }
 
@@ -835,13 +840,7 @@ TEST_F(FormatFile, StoredBlocksAreWalkedNodeByNode) {
     SCOPED_TRACE(d.what);
     ini_state();
     d.make(store_block());
-    const std::string b = dumped();
-    ini_state();
-    const caught_load r = load_caught(b, true);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.out, "(Fatal format file error; I'm stymied)\n");
-    EXPECT_NE(r.err.find(std::string("fmtdebug:refused: ") + d.reason + "\n"), std::string::npos)
-        << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
+    expect_refused(dumped(), d.reason);
   }
 }
 
