@@ -167,7 +167,10 @@ integer zdividescaled(scaled s, scaled m, integer dd) {
   // division is the quicker.
   const int64_t scaled_up = static_cast<int64_t>(s) * ten_pow[dd];
   integer q, r;
-  if (scaled_up <= INT32_MAX) {
+  if (scaled_up < m) {  // the position after a character: a quotient of 0
+    q = 0;
+    r = static_cast<integer>(scaled_up);
+  } else if (scaled_up <= INT32_MAX) {
     const uint32_t u = static_cast<uint32_t>(scaled_up), um = static_cast<uint32_t>(m);
     q = static_cast<integer>(u / um);
     r = static_cast<integer>(u % um);

@@ -194,9 +194,23 @@ void zpdfmoveto(integer v, scaled vout) {
   pdflastv = pdfv;
 }
 
+// The last widths seen at their sizes and what each adds to pdfh: a page
+// has few different widths, and each is divided once.
+namespace {
+struct width_memo {
+  scaled w = 0, size = 0, out = 0;
+};
+width_memo width_memos[256];
+}  // namespace
+
 void pdf_add_char_width(scaled w, scaled size) {
-  zdividescaled(w, size, 3);
-  pdfh += scaledout;
+  width_memo& m = width_memos[static_cast<uint32_t>(w ^ (size * 31)) & 255];
+  if (m.size != size || m.w != w || size == 0) {
+    zdividescaled(w, size, 3);
+    m = {w, size, scaledout};
+  }
+  scaledout = m.out;
+  pdfh += m.out;
 }
 
 void pdfsetfont(integer f) {
