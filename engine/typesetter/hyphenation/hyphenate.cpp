@@ -470,6 +470,9 @@ void start_hyphenation_pass() {
 void language_changed_in_paragraph() { set_hyph_index(); }
 
 void hyphenate_following_word() {
+  // Without pattern operations and exceptions no word gets a hyphen, and
+  // the search would only read the nodes.
+  if (fmt_pending::trie.trieopptr == 0 && fmt_pending::hyph.hyphcount == 0) return;
   pointer prevs = curp;
   pointer s = link(prevs);
   if (s == null) return;
