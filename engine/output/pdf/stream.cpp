@@ -10,6 +10,7 @@
 #include "engine/core/input/filenames.h"
 #include "engine/core/layout.h"
 #include "engine/core/tables/eqtb.h"
+#include "engine/output/pdf/pagezip.h"
 #include "engine/output/pdf/pdfbuf.h"
 #include "frame/fileio.h"
 #include "libpdf/config.h"
@@ -94,6 +95,9 @@ void pdfflush() {
     case 2:
       writezip(true);
       zipwritestate = 0;
+      break;
+    case 3:
+      pagezip_collect(pdfbuf, static_cast<size_t>(pdfptr));
       break;
   }
   pdfptr = 0;
