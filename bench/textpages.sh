@@ -6,7 +6,9 @@
 # not name their fonts) at the shipped compression level. Reported: pages
 # per second and milliseconds per page, PDF bytes per page, peak memory
 # (the resident high-water mark), how much longer the PDF run takes per
-# page than the DVI run, and how the ten-times run compares.
+# page than the DVI run, and how the ten-times run compares. The PDF run
+# compresses page contents on a second thread, so its processor time
+# (user and system, both threads) is shown beside the elapsed time.
 # Aims: at least 1,200 pages per second into PDF, the PDF run at most
 # 0.25 ms a page above the DVI run, under 64 MB for 1,000 pages and within
 # 4 MB of that for 10,000, the time linear in the pages.
@@ -21,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 
 printf '\\makeformat\n' > "$work/plain.vyk"
 
-# "SECONDS KILOBYTES BYTES" for PROG writing N pages in MODE (pdf or dvi);
+# "SECONDS KILOBYTES BYTES CPU_SECONDS" for PROG writing N pages in MODE (pdf or dvi);
 # the output is checked (its page count, and qpdf for a PDF file).
 run_pages() {
   prog=$1 n=$2 mode=$3
@@ -32,7 +34,7 @@ run_pages() {
     { printf '\\pdfmode=0\n'; cat "$work/text$n.vyk"; } > "$work/$doc.vyk"
   fi
   start=$(date +%s.%N)
-  if ! (cd "$work" && LC_ALL=C /usr/bin/time -f "%M" -o "$work/mem" \
+  if ! (cd "$work" && LC_ALL=C /usr/bin/time -f "%M %U %S" -o "$work/mem" \
           "$build/$prog" -interaction=batchmode "&plain" "$doc.vyk" >/dev/null 2>&1); then
     echo "$prog: the $mode run of $n pages failed; its transcript:" >&2
     tail -20 "$work/$doc.log" >&2
@@ -50,7 +52,7 @@ run_pages() {
   fi
   bytes=$(wc -c < "$work/$doc.$mode")
   rm -f "$work/$doc.$mode" "$work/$doc.vyk"
-  awk -v a="$start" -v b="$end" -v m="$(cat "$work/mem")" -v s="$bytes" 'BEGIN { print b - a, m, s }'
+  awk -v a="$start" -v b="$end" -v s="$bytes" '{ print b - a, $1, s, $2 + $3 }' "$work/mem"
 }
 
 large=$((pages * 10))
@@ -75,8 +77,8 @@ for prog in halvune sorvan; do
     eval "p=\$r_pdf_$n; d=\$r_dvi_$n"
     awk -v prog="$prog" -v n="$n" -v p="$p" -v d="$d" 'BEGIN {
       split(p, a, " "); split(d, b, " ");
-      printf "%s, %d pages: PDF %.3f s (%.0f pages/s, %.3f ms/page, %.0f bytes/page, peak %.1f MB); DVI %.3f s (%.0f pages/s, %.3f ms/page, %.0f bytes/page, peak %.1f MB); PDF %+.3f ms/page over DVI\n",
-        prog, n, a[1], n / a[1], 1000 * a[1] / n, a[3] / n, a[2] / 1024,
+      printf "%s, %d pages: PDF %.3f s (%.0f pages/s, %.3f ms/page, processor %.3f s, %.0f bytes/page, peak %.1f MB); DVI %.3f s (%.0f pages/s, %.3f ms/page, %.0f bytes/page, peak %.1f MB); PDF %+.3f ms/page over DVI\n",
+        prog, n, a[1], n / a[1], 1000 * a[1] / n, a[4], a[3] / n, a[2] / 1024,
         b[1], n / b[1], 1000 * b[1] / n, b[3] / n, b[2] / 1024, 1000 * (a[1] - b[1]) / n }'
   done
   eval "ps=\$r_pdf_$pages; pl=\$r_pdf_$large; ds=\$r_dvi_$pages; dl=\$r_dvi_$large"
