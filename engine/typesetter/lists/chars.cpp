@@ -204,6 +204,19 @@ inline int32_t program_index(internalfont f, fontinfoword ci) {
   return p;
 }
 
+// The entry of the index for next character c of indexed program p.
+inline ligkern_stop stop_of(int32_t p, int32_t c) {
+  const program_walk& walk = walks[static_cast<size_t>(p)];
+  ligkern_stop stop;
+  stop.end_read = walk.end_read;
+  if (c >= 0 && c < 256) {
+    const size_t e = static_cast<size_t>(walk.firsts) + 2 * static_cast<size_t>(c);
+    stop.read = applies[e];
+    stop.k = applies[e + 1];
+  }
+  return stop;
+}
+
 // A program that never ends: reported once, and the font's programs are
 // not run again.
 void report_looping_program() {
@@ -288,17 +301,15 @@ lig:
   if (const int32_t p = program_index(mainf, maini); p != not_indexed) {
     // Straight to the instruction the scan would stop at, counting the
     // instructions it would have read; near the step limit the scan runs.
-    const program_walk& walk = walks[static_cast<size_t>(p)];
-    const size_t e = static_cast<size_t>(walk.firsts) + 2 * static_cast<size_t>(curr);
-    const integer read = applies[e];
-    if (read == 0) {
-      if (steps + walk.end_read <= max_program_steps) {
-        steps += walk.end_read;
+    const ligkern_stop stop = stop_of(p, curr);
+    if (stop.read == 0) {
+      if (steps + stop.end_read <= max_program_steps) {
+        steps += stop.end_read;
         goto wrapup_rt;
       }
-    } else if (steps + read <= max_program_steps) {
-      steps += read - 1;
-      maink = applies[e + 1];
+    } else if (steps + stop.read <= max_program_steps) {
+      steps += stop.read - 1;
+      maink = stop.k;
       mainj = fontinfo[maink];
       goto lig2;
     }
@@ -401,6 +412,13 @@ movelig:
     curr = character(ligstack);
   }
   goto lig;
+}
+
+bool ligkern_lookup(internalfont f, fontinfoword ci, int32_t c, ligkern_stop& stop) {
+  const int32_t p = program_index(f, ci);
+  if (p == not_indexed) return false;
+  stop = stop_of(p, c);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
