@@ -49,8 +49,6 @@ namespace {
 
 constexpr int line_size = 4096;
 constexpr int line_limit = line_size - 3;  // room for the line feed and zero byte
-constexpr uint16_t eexec_key = 55665;
-constexpr uint16_t charstring_key = 4330;
 constexpr int stack_size = 24;
 constexpr int subr_depth_limit = 10;
 constexpr int command_count = 66;
@@ -415,15 +413,13 @@ void copy_to_cleartomark() {
   if (embedding) t1_length3 = static_cast<int32_t>(ff_offset() - section_start);
 }
 
-bool open_font(const std::string& name) {
+// Reads the font file into file_data; false with a warning ending in
+// consequence when it cannot be found or read.
+bool open_font(const std::string& name, const char* consequence) {
   std::string path = t1_find(name);
-  if (path.empty()) {
-    sorvan_warn("cannot open Type 1 font file for reading");
-    return false;
-  }
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    sorvan_warn("cannot open Type 1 font file for reading");
+    sorvan_warn("cannot %s the font file %s; %s", path.empty() ? "find" : "read", name.c_str(), consequence);
     return false;
   }
   file_data.clear();
@@ -438,7 +434,7 @@ bool open_font(const std::string& name) {
   hex_eexec = false;
   pfb_left = 0;
   eexec_state = 0;
-  in_key = out_key = eexec_key;
+  in_key = out_key = t1_eexec_key;
   out_encrypt = cs_mode = synthetic = false;
   scan_keys = true;
   len_iv = 4;
@@ -466,6 +462,7 @@ void read_builtin_encoding() {
       sorvan_fail("cannot subset font (unknown predefined encoding `%s')", line + 10);
     for (int i = 0; i < 256; i++) names[i] = t1_standard_encoding[i];
     t1_builtin_standard = true;
+    getline();
     return;
   }
   t1_builtin_standard = false;
@@ -628,7 +625,7 @@ bool invalid_access(int need) {
 // Interprets one charstring; false when it is invalid.
 bool interpret(charstring_record* r, int depth) {
   r->used = true;
-  uint16_t key = charstring_key;
+  uint16_t key = t1_charstring_key;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(r->data.data()) + 4;
   std::vector<uint8_t> plain(static_cast<size_t>(r->cslen));
   for (int i = 0; i < r->cslen; i++) plain[static_cast<size_t>(i)] = t1_decrypt_byte(data[i], &key);
@@ -738,9 +735,17 @@ void store_charstring(charstring_record* r) {
   r->used = false;
 }
 
+void write_table(const std::string& start, size_t count_pos, unsigned count,
+                 std::vector<charstring_record>& table, bool is_subrs, const std::string& end);
+
 void read_subrs() {
-  do scan_and_copy();
-  while (!line_has("/CharStrings") && !line_starts("/Subrs"));
+  // the Subrs or CharStrings line itself is written with its new count
+  for (;;) {
+    getline();
+    scan_line_keys();
+    if (line_has("/CharStrings") || line_starts("/Subrs")) break;
+    putline();
+  }
   for (;;) {
     cs_mode = true;
     scan_keys = false;
@@ -771,13 +776,18 @@ void read_subrs() {
     }
     if (line_has("/CharStrings")) return;
     // No CharStrings after the Subrs: a font built on another one, embedded
-    // with all its glyphs.
-    subrs.clear();
+    // with all its glyphs. Its glyphs may call any subroutine, so the Subrs
+    // are written whole, and so are the lines up to the CharStrings.
+    for (charstring_record& r : subrs) r.used = r.valid;
+    write_table(subr_start, 7, static_cast<unsigned>(subrs.size()), subrs, true, subr_end);
     subr_start.clear();
     subr_end.clear();
     cs_mode = false;
     synthetic = true;
-    while (!line_has("/CharStrings") && !line_starts("/Subrs")) getline();
+    while (!line_has("/CharStrings") && !line_starts("/Subrs")) {
+      putline();
+      getline();
+    }
   }
 }
 
@@ -926,18 +936,6 @@ void read_not_embedded() {
 
 }  // namespace
 
-uint8_t t1_decrypt_byte(uint8_t cipher, uint16_t* key) {
-  uint8_t plain = static_cast<uint8_t>(cipher ^ (*key >> 8));
-  *key = static_cast<uint16_t>((cipher + *key) * 52845u + 22719u);
-  return plain;
-}
-
-uint8_t t1_encrypt_byte(uint8_t plain, uint16_t* key) {
-  uint8_t cipher = static_cast<uint8_t>(plain ^ (*key >> 8));
-  *key = static_cast<uint16_t>((cipher + *key) * 52845u + 22719u);
-  return cipher;
-}
-
 std::string t1_find(const std::string& name) {
   for (const char* suffix : {"", ".pfb", ".pfa"}) {
     std::string n = name + suffix;
@@ -959,7 +957,7 @@ bool writet1(const t1_request& request) {
   const char* open_msg = !embedding ? "{" : request.mode == t1_embed_whole ? "<<" : "<";
   const char* close_msg = !embedding ? "}" : request.mode == t1_embed_whole ? ">>" : ">";
   t1_length1 = t1_length2 = t1_length3 = 0;
-  if (!open_font(request.file)) return false;
+  if (!open_font(request.file, "the font is not embedded")) return false;
   vyk_printf("%s%s", open_msg, t1_opened_path.c_str());
   switch (request.mode) {
     case t1_not_embedded: read_not_embedded(); break;
@@ -976,7 +974,7 @@ int t1_read_enc(const std::string& file) {
   r.mode = t1_not_embedded;
   req = &r;
   embedding = false;
-  if (!open_font(file)) return 0;
+  if (!open_font(file, "its own encoding is not known")) return 0;
   vyk_printf("{%s", t1_opened_path.c_str());
   do getline();
   while (!line_starts("/Encoding"));
