@@ -64,8 +64,9 @@ done
 
 # The hyphenating pass with the base format's patterns.
 cp "$here/../macros/base.vyk" "$here/../macros/hyphen-en.vyk" "$work/"
-python3 "$here/typeset_gen.py" "$pages" NimbusRoman-Regular > "$work/first.vyk"
-python3 "$here/typeset_gen.py" --second-pass "$pages" NimbusRoman-Regular > "$work/second.vyk"
+# Into DVI like the runs above (a run from a format writes PDF by default).
+{ printf '\\pdfmode=0\n'; python3 "$here/typeset_gen.py" "$pages" NimbusRoman-Regular; } > "$work/first.vyk"
+{ printf '\\pdfmode=0\n'; python3 "$here/typeset_gen.py" --second-pass "$pages" NimbusRoman-Regular; } > "$work/second.vyk"
 for prog in halvune sorvan; do
   [ -x "$build/$prog" ] || continue
   run_doc "$prog" base >/dev/null
