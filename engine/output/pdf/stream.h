@@ -27,7 +27,8 @@ constexpr scaled dim1bp = 65782;  // one big point, rounded: the thin-rule thres
 // ---- changes during a run ----
 extern FILE* pdffile;                  // the PDF file; null until opened
 extern strnumber pdffilename;          // its name as opened; 0 until then
-extern integer zipwritestate;          // 0 plain, 1 through the compressor, 2 finish it
+extern integer zipwritestate;          // 0 plain, 1 through the compressor, 2 finish it,
+                                       // 3 a page's content kept back (pagezip.h)
 extern int64_t pdfstreamlength;        // bytes of the current stream's data
 extern int64_t pdfstreamlengthoffset;  // offset of its ten-character length placeholder
 extern int64_t pdfsaveoffset;          // offset of a plain stream's first data byte
