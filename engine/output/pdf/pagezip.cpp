@@ -121,12 +121,12 @@ void pagezip_flush() {
   pdfroom(64);
   zpdfbegindict(n);
   pdfprintln(txt::pdf_length_entry);
-  pdfstreamlengthoffset = pdfoffset() - 11;
+  pdfstreamlengthoffset = pdfoffset() - stream_length_placeholder_back;
   {
     // The digits over the placeholder's blanks, as the stream writer's
     // patch puts them.
     const int32_t end = pdfptr;
-    pdfptr -= 11;
+    pdfptr -= stream_length_placeholder_back;
     zpdfprintint(static_cast<int64_t>(out.size()));
     pdfptr = end;
   }

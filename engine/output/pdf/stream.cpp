@@ -108,7 +108,7 @@ void pdfflush() {
 void pdfbeginstream() {
   ensurepdfopen();
   pdfprintln(txt::pdf_length_entry);
-  pdfstreamlengthoffset = pdfoffset() - 11;
+  pdfstreamlengthoffset = pdfoffset() - stream_length_placeholder_back;
   pdfstreamlength = 0;
   if (int_par(layout::intpar::pdf_compress_level) > 0) {
     pdfprintln(txt::pdf_flate_entry);

@@ -23,6 +23,9 @@
 #include "engine/core/memory/memword.h"
 
 constexpr scaled dim1bp = 65782;  // one big point, rounded: the thin-rule threshold
+// The "/Length" line ends in ten blanks the length is patched over, then
+// the line end: its placeholder starts this many bytes before the line's end.
+constexpr int64_t stream_length_placeholder_back = 11;
 
 // ---- changes during a run ----
 extern FILE* pdffile;                  // the PDF file; null until opened
