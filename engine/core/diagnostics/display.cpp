@@ -173,7 +173,8 @@ void show_box_node(pointer p) {
       zprintscaled(shiftamount(p));
     }
     // A horizontal box made from a display is never reversed.
-    if (extended_mode_on() && t == nodetype::hlist && subtype(p) == boxsub::display) zprint(txt::disp_display);
+    if (extended_mode_on() && t == nodetype::hlist && subtype(p) == boxsub::display)
+      zprint(txt::disp_display);
   }
   show_sublist(listptr(p), '.');
 }

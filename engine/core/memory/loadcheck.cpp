@@ -231,8 +231,8 @@ bool action(pointer p) {
   return actionnamed(p) == 0 || token_list(actionid(p), list_kind::text);
 }
 
-// A direction marker's subtype: 0-3 and, in the extended mode, the L and
-// R markers.
+// A math node's subtype: a formula's start or end and, in the extended
+// mode, the direction markers.
 bool math_subtype(quarterword s) {
   if (up_to(s, mathsub::end_M)) return s <= mathsub::after || extended;
   return extended && up_to(s, mathsub::end_R) && s % 4 >= mathsub::begin_M;
@@ -276,10 +276,12 @@ bool node_fields(pointer p) {
       return true;
     }
     case nodetype::kern:
-      if (!up_to(subtype(p), kernsub::accent) && subtype(p) != kernsub::math_units) return refuse("a kern of no kind");
+      if (!up_to(subtype(p), kernsub::accent) && subtype(p) != kernsub::math_units)
+        return refuse("a kern of no kind");
       return true;
     case nodetype::ligature:
-      if (!up_to(subtype(p), ligsub::left_boundary | ligsub::right_boundary)) return refuse("a ligature of no kind");
+      if (!up_to(subtype(p), ligsub::left_boundary | ligsub::right_boundary))
+        return refuse("a ligature of no kind");
       if (!up_to(font(ligchar(p)), fontptr)) return refuse("a character of a font that is not loaded");
       return true;
     case nodetype::whatsit:
@@ -310,9 +312,11 @@ enum class direction : uint8_t { horizontal, vertical, either };
 direction sublist_direction(pointer p, direction d) {
   switch (type(p)) {
     case nodetype::hlist: return direction::horizontal;
-    case nodetype::vlist: case nodetype::ins: case nodetype::adjust: return direction::vertical;
+    case nodetype::vlist:
+    case nodetype::ins:
+    case nodetype::adjust: return direction::vertical;
     case nodetype::unset: return direction::either;
-    case nodetype::glue: return d;  // the leader box or rule stands in its list
+    case nodetype::glue: return d;          // the leader box or rule stands in its list
     default: return direction::horizontal;  // a ligature's characters, a break choice's texts
   }
 }

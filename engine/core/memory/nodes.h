@@ -97,7 +97,7 @@ constexpr quarterword before = 0, after = 1;  // start and end of a formula
 // Direction markers of the extended mode: an even subtype begins, an odd
 // one ends a segment; 4 * (s / 4) + 3 is the end that matches s.
 constexpr quarterword begin_M = 2, end_M = 3, begin_L = 6, end_L = 7, begin_R = 10, end_R = 11;
-}
+}  // namespace mathsub
 // The Lorrol state of a horizontal box (extended mode; otherwise 0).
 namespace boxsub {
 constexpr quarterword normal = 0, reversed = 1, display = 2;

@@ -515,7 +515,8 @@ bool page_check_invariants(std::string* why) {
     return fail("insertion records on an empty page");
   int32_t last = -1;
   for (pointer r = link(pageinshead()); r != pageinshead(); r = link(r)) {
-    if (subtype(r) <= last || subtype(r) >= inssub::ins_sentinel) return fail("the insertion ring is not sorted");
+    if (subtype(r) <= last || subtype(r) >= inssub::ins_sentinel)
+      return fail("the insertion ring is not sorted");
     if (type(r) > pageinskind::split_up) return fail("an insertion record of unknown kind");
     last = subtype(r);
   }
