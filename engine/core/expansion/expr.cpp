@@ -237,7 +237,7 @@ restart:
         if (curcmd != layout::cmd::do_nothing) backinput();
       } else if (curtok != ex::rparen) {
         printerr(txt::expr_missing_paren);
-        help1(txt::expr_missing_paren_help);
+        help(txt::expr_missing_paren_help);
         backerror();
       }
     }
@@ -319,7 +319,7 @@ restart:
   }
   if (b) {
     printerr(txt::expr_overflow);
-    help2(txt::expr_overflow_help1, txt::expr_overflow_help2);
+    help(txt::expr_overflow_help);
     error();
     if (l >= glue_val) {
       zdeleteglueref(e);

@@ -416,8 +416,7 @@ void fetch_aux(uint8_t level, halfword m) {
   if (std::abs(static_cast<int32_t>(mode())) != m) {
     printerr(txt::scn_improper);
     zprintcmdchr(cmd::set_aux, m);
-    help4(txt::scn_improper_help1, txt::scn_improper_help2, txt::scn_improper_help3,
-          txt::scn_improper_help4);
+    help(txt::scn_improper_help);
     error();
     scanned_result(0, level != tok_val ? dimen_val : int_val);
   } else if (m == listmode::vertical) {
@@ -485,8 +484,7 @@ void fetch_box_dimen(halfword m) {
 void fetch_list_or_font(uint8_t level, halfword m) {
   if (level != tok_val) {
     printerr(txt::scn_missing_number);
-    help3(txt::scn_missing_number_help1, txt::scn_missing_number_help2,
-          txt::scn_missing_number_help3);
+    help(txt::scn_missing_number_help);
     backerror();
     scanned_result(0, dimen_val);
   } else if (curcmd == cmd::toks_register) {
@@ -511,7 +509,7 @@ void cant_use(uint8_t level) {
   zprintcmdchr(curcmd, curchr);
   zprint(txt::scn_cant_use_after);
   zprintesc(txt::prim_valueof);
-  help1(txt::scn_cant_use_help);
+  help(txt::scn_cant_use_help);
   error();
   scanned_result(0, level != tok_val ? dimen_val : int_val);
 }
@@ -523,7 +521,7 @@ void scan_bounded(integer limit, strnumber head, strnumber range) {
   scanint();
   if (curval < 0 || curval > limit) {
     printerr(head);
-    help2(range, txt::scn_changed_to_zero);
+    help(range, txt::scn_changed_to_zero);
     zinterror(curval);
     curval = 0;
   }
@@ -581,7 +579,7 @@ bool scan_infinite_order() {
     if (curorder == glueorders::filll) {
       printerr(txt::scn_illegal_unit);
       zprint(txt::scn_infll_kept);
-      help1(txt::scn_infll_help);
+      help(txt::scn_infll_help);
       error();
     } else {
       ++curorder;
@@ -636,10 +634,6 @@ struct keyword_letters {
   }
 };
 
-void shared_recovery_help(strnumber a, strnumber b, strnumber c) {
-  help6(a, b, c, txt::scn_recover_help1, txt::scn_recover_help2, txt::scn_recover_help3);
-}
-
 }  // namespace
 
 
@@ -651,8 +645,7 @@ void scanleftbrace() {
   while (curcmd == cmd::spacer || curcmd == cmd::do_nothing);
   if (curcmd != cmd::begin_group) {
     printerr(txt::scn_missing_brace);
-    help4(txt::scn_missing_brace_help1, txt::scn_missing_brace_help2,
-          txt::scn_missing_brace_help3, txt::scn_missing_brace_help4);
+    help(txt::scn_missing_brace_help);
     backerror();
     curtok = tok::left_brace_token + '{';
     curcmd = cmd::begin_group;
@@ -702,7 +695,7 @@ bool zscankeyword(strnumber s) {
 
 void muerror() {
   printerr(txt::scn_incompatible_glue);
-  help1(txt::scn_incompatible_glue_help);
+  help(txt::scn_incompatible_glue_help);
   error();
 }
 
@@ -728,7 +721,7 @@ void scanint() {
     }
     if (curval > 255) {
       printerr(txt::scn_bad_alpha);
-      help2(txt::scn_bad_alpha_help1, txt::scn_bad_alpha_help2);
+      help(txt::scn_bad_alpha_help);
       curval = '0';
       backerror();
     } else {
@@ -767,7 +760,7 @@ void scanint() {
       if (curval >= m && (curval > m || d > 7 || radix != 10)) {
         if (ok_so_far) {
           printerr(txt::scn_too_big);
-          help2(txt::scn_too_big_help1, txt::scn_too_big_help2);
+          help(txt::scn_too_big_help);
           error();
           curval = infinity;
           ok_so_far = false;
@@ -779,8 +772,7 @@ void scanint() {
     }
     if (vacuous) {
       printerr(txt::scn_missing_number);
-      help3(txt::scn_missing_number_help1, txt::scn_missing_number_help2,
-            txt::scn_missing_number_help3);
+      help(txt::scn_missing_number_help);
       backerror();
     } else if (curcmd != cmd::spacer) {
       backinput();
@@ -891,8 +883,7 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
     if (!zscankeyword(txt::kw_mpt)) {
       printerr(txt::scn_illegal_unit);
       zprint(txt::scn_mpt_inserted);
-      help4(txt::scn_mpt_help, txt::scn_recover_help1, txt::scn_recover_help2,
-            txt::scn_recover_help3);
+      help(txt::scn_mpt_help, txt::scn_recover_help);
       error();
     }
     goto attach_fraction;
@@ -912,7 +903,7 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
     if (zscankeyword(txt::kw_sp)) goto done;
     printerr(txt::scn_illegal_unit);
     zprint(txt::scn_pt_inserted);
-    shared_recovery_help(txt::scn_unit_help1, txt::scn_unit_help2, txt::scn_unit_help3);
+    help(txt::scn_unit_help, txt::scn_recover_help);
     error();
   attach_fraction:
     if (v >= 16384)
@@ -926,7 +917,7 @@ void zscandimen(bool mu, bool inf, bool shortcut) {
 attach_sign:
   if (aritherror || curval >= 010000000000 || curval <= -010000000000) {
     printerr(txt::scn_dimen_too_large);
-    help2(txt::scn_dimen_too_large_help1, txt::scn_dimen_too_large_help2);
+    help(txt::scn_dimen_too_large_help);
     error();
     curval = max_dimen;
     aritherror = false;
@@ -1036,7 +1027,7 @@ void scanfontident() {
     f = equiv(m + curval);
   } else {
     printerr(txt::scn_missing_font);
-    help2(txt::scn_missing_font_help1, txt::scn_missing_font_help2);
+    help(txt::scn_missing_font_help);
     backerror();
     f = 0;  // the null font
   }

@@ -26,7 +26,7 @@ void zcheckpdfoutput(strnumber s) {
   printerr(txt::pdf_needs_output);
   zprintesc(s);
   zprint(txt::pdf_needs_output_tail);
-  help1(txt::pdf_needs_output_help);
+  help(txt::pdf_needs_output_help);
   succumb();
 }
 

@@ -128,7 +128,7 @@ inline void adjust_space_factor(integer c) {
 void report_looping_program() {
   printerr(txt::cl_lig_loop);
   printfontnameandsize(mainf);
-  help2(txt::cl_lig_loop_help1, txt::cl_lig_loop_help2);
+  help(txt::cl_lig_loop_help);
   error();
   badligfont = mainf;
 }
