@@ -288,24 +288,24 @@ void assign_shape(int32_t a) {
   if (n <= 0) {
     p = null;
   } else if (q > layout::par_shape_loc) {
-    // A penalty array: n in word 1, the n values from word 2 on.
+    // A penalty array: its length, then the n values.
     const integer m = n / 2 + 1;
     p = zgetnode(shape_words(m));
-    setinfo(p, m);
-    setwordint(p + 1, n);
-    for (integer j = p + 2; j <= p + n + 1; ++j) {
+    setshapelines(p, m);
+    setpenaltyarraylength(p, n);
+    for (integer k = 1; k <= n; ++k) {
       scanint();
-      setwordint(j, curval);
+      setpenaltyarrayentry(p, k, curval);
     }
-    if (n % 2 == 0) setwordint(p + n + 2, 0);  // the unused last word
+    if (n % 2 == 0) setpenaltyarrayentry(p, n + 1, 0);  // the unused last word
   } else {
     p = zgetnode(shape_words(n));
-    setinfo(p, n);
-    for (integer j = 1; j <= n; ++j) {
+    setshapelines(p, n);
+    for (integer k = 1; k <= n; ++k) {
       zscandimen(false, false, false);
-      setwordint(p + 2 * j - 1, curval);  // indentation
+      setshapeindent(p, k, curval);
       zscandimen(false, false, false);
-      setwordint(p + 2 * j, curval);  // length
+      setshapewidth(p, k, curval);
     }
   }
   define(a, q, cmd::shape_ref, p);
@@ -788,7 +788,12 @@ void alterboxdimen() {
   }
   scanoptionalequals();
   zscandimen(false, false, false);
-  if (b != null) setwordint(b + c, curval);
+  if (b == null) return;
+  switch (c) {
+    case off::width: setwidth(b, curval); break;
+    case off::depth: setdepth(b, curval); break;
+    default: setheight(b, curval); break;
+  }
 }
 
 void newinteraction() {
