@@ -2,7 +2,8 @@
 # only strings the steps together.
 #   make demo                  set up, build, make the base format (each program's
 #                              default format, in the build's data folder) and run
-#                              the programs on examples/ (sample.vyk: several pages)
+#                              the programs on examples/ (sample.vyk: a PDF file of
+#                              several pages, its fonts embedded subsets)
 #   make test                  set up, build, run every test suite, then again
 #                              under the address and undefined-behaviour sanitizers
 #   make install PREFIX=DIR    programs in DIR/bin, data in DIR/share/vyk
@@ -18,7 +19,7 @@ FUZZ_BUILD := build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 DEMO_DIR := $(BUILD)/demo
 
-.PHONY: all setup build demo test test-asan fuzz install clean
+.PHONY: all setup build demo check-pdf test test-asan fuzz install clean
 
 all: build
 
@@ -48,14 +49,27 @@ demo: build
 	@echo "== halvune examples/page.vyk: a page of blocks as DVI, checked by vykdvi"
 	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/page.vyk </dev/null
 	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/page.dvi
-	@echo "== halvune examples/sample.vyk: a document in the base format, pages of DVI"
+	@echo "== halvune examples/sample.vyk: a document in the base format, a PDF file"
 	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode $(CURDIR)/examples/sample.vyk </dev/null
-	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/sample.dvi
+	$(MAKE) --no-print-directory check-pdf PDF=$(DEMO_DIR)/sample.pdf
 	@echo "== sorvan examples/sample.vyk (in $(DEMO_DIR)/sorvan)"
 	mkdir -p $(DEMO_DIR)/sorvan
 	cd $(DEMO_DIR)/sorvan && ../../sorvan -interaction=nonstopmode $(CURDIR)/examples/sample.vyk </dev/null
-	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/sorvan/sample.dvi
-	@echo "== done; the transcripts, page.dvi and sample.dvi are in $(DEMO_DIR)"
+	$(MAKE) --no-print-directory check-pdf PDF=$(DEMO_DIR)/sorvan/sample.pdf
+	@echo "== the same document as DVI (\\pdfmode=0), checked by vykdvi"
+	printf '\\pdfmode=0 \\includefile $(CURDIR)/examples/sample.vyk\n' > $(DEMO_DIR)/sample-dvi.vyk
+	cd $(DEMO_DIR) && ../halvune -interaction=nonstopmode sample-dvi.vyk </dev/null
+	$(BUILD)/tools/vykdvi/vykdvi check $(DEMO_DIR)/sample-dvi.dvi
+	@echo "== done; the transcripts, page.dvi, sample.pdf (its first page as sample-1.png) and sample-dvi.dvi are in $(DEMO_DIR)"
+
+# The readers on a PDF file: every font an embedded subset, the text, the
+# file's structure, and its first page rendered (PDF-1.png beside it).
+check-pdf:
+	pdffonts $(PDF)
+	pdffonts $(PDF) | awk 'NR > 2 && ($$(NF-4) != "yes" || $$(NF-3) != "yes") { bad = 1 } END { if (bad) print "a font is not an embedded subset"; exit bad }'
+	pdftotext -layout -l 1 $(PDF) - | head -n 12
+	qpdf --check $(PDF)
+	pdftoppm -r 60 -png -f 1 -l 1 $(PDF) $(basename $(PDF))
 
 # CI: warnings are errors in both builds.
 test: CMAKE_FLAGS += -DVYK_WERROR=ON

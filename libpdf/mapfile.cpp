@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/text/strpool.h"
+#include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/config.h"
 #include "libpdf/utils.h"
@@ -219,13 +220,56 @@ void readmapfiles() {
   }
 }
 
+std::string fm_expanded_file_name(const std::string& name, integer x) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t cut = dot == std::string::npos ? name.size() : dot;
+  std::string s = name.substr(0, cut);
+  if (x != 0) s += (x > 0 ? "+" : "") + std::to_string(x);
+  return s + name.substr(cut);
+}
+
+namespace {
+
+bool is_truetype(const std::string& file) {
+  if (file.size() < 4) return false;
+  std::string t = file.substr(file.size() - 4);
+  for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return t == ".ttf";
+}
+
+// The entry of expanded instance f (named name) made from its base font's
+// entry, or -2 when the base has none that names a Type 1 font file.
+integer expanded_entry(integer f, const std::string& name) {
+  std::size_t cut = name.size();
+  while (cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9') --cut;
+  if (cut == name.size() || cut < 2 || (name[cut - 1] != '+' && name[cut - 1] != '-'))
+    sorvan_fail("invalid name of expanded font (%s)", name.c_str());
+  const auto base = by_name.find(name.substr(0, cut - 1));
+  if (base == by_name.end()) return -2;
+  const fm_entry b = entries[static_cast<std::size_t>(base->second)];
+  if (b.font_file.empty() || is_truetype(b.font_file)) return -2;
+  const std::string file = fm_expanded_file_name(b.font_file, zgetexpandfactor(f));
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (entries[k].exp_name == file) return static_cast<integer>(k);
+  fm_entry e = b;
+  e.tfm_name = name;
+  e.exp_name = file;
+  fm_add_entry(e);
+  return by_name[name];
+}
+
+}  // namespace
+
 integer fmlookup(integer f) {
   if (pdffontmap[f] != -1) return pdffontmap[f];
   readmapfiles();
   const std::string name(reinterpret_cast<const char*>(strpool + strstart[fontname[f]]),
                          static_cast<std::size_t>(length(fontname[f])));
   const auto it = by_name.find(name);
-  pdffontmap[f] = it == by_name.end() ? -2 : it->second;
+  if (it != by_name.end())
+    pdffontmap[f] = it->second;
+  else
+    pdffontmap[f] = pdfexpandratio[f] != 0 ? expanded_entry(f, name) : -2;
   return pdffontmap[f];
 }
 

@@ -4,7 +4,7 @@
 // was seen before is reported and dropped (the first one is kept).
 //
 // Owns: the map entries and the index of their metric names.
-// Reads: mapfiles (config.h), the font names (fonts.h).
+// Reads: mapfiles (config.h), the font names and expansion ratios (fonts.h).
 #pragma once
 
 #include <string>
@@ -16,6 +16,8 @@ struct fm_entry {
   std::string ps_name;    // the PostScript name; empty when the line gave none
   std::string enc_name;   // the encoding file; empty for the font's own
   std::string font_file;  // the font file; empty when not embedded
+  std::string exp_name;   // an expanded instance's own font file (entries made
+                          // for instances only; empty otherwise)
   integer flags = 4;      // the descriptor's flags
   integer slant = 0;      // thousandths; 0 for none
   integer extend = 0;     // thousandths; 0 for none
@@ -31,7 +33,14 @@ bool fm_add_entry(const fm_entry& e);
 // Reads every map file of the configuration (once).
 void readmapfiles();
 // The entry index for font f (kept in pdffontmap[f]), -2 when there is none.
+// An expanded instance without an entry of its own gets one made from its
+// base font's entry when that names a Type 1 font file: the same fields,
+// with the instance's own file name (the base file's name with the
+// expansion before its extension).
 integer fmlookup(integer f);
+// The file name of an expanded instance of font file name: "+20" or "-20"
+// (expansion x) before the extension.
+std::string fm_expanded_file_name(const std::string& name, integer x);
 const fm_entry& fm_entry_at(integer k);
 // True when ps is one of the fourteen fonts every reader has.
 bool fm_standard_font(const std::string& ps);

@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "engine/core/layout.h"
+#include "engine/core/tables/eqtb.h"
 #include "engine/output/pdf/objects.h"
 #include "engine/output/pdf/pdfbuf.h"
+#include "engine/typesetter/fonts/fonts.h"
+#include "libpdf/mapfile.h"
 #include "libpdf/utils.h"
 #include "vykpath/vykpath.h"
 
@@ -14,9 +18,13 @@ namespace {
 
 constexpr std::size_t max_names = 256;
 
+const std::string notdef = ".notdef";
+
 struct encoding {
   integer objnum = 0;
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // 256 once read
+  integer first_font = 0;          // the font the codes were moved for (0 none yet)
+  bool updated = false;            // update_enc copied the moved names
 };
 std::unordered_map<std::string, encoding> encodings;
 std::vector<std::string> order;  // file names in the order of their objects
@@ -86,34 +94,113 @@ integer enc_object(const std::string& name) {
     e.names.clear();
     return 0;
   }
+  e.names.resize(max_names, notdef);
   e.objnum = pdfnewobjnum();
   order.push_back(name);
   return e.objnum;
 }
 
+namespace {
+
+// The dictionary objnum with the names as /Differences: from code 0 on,
+// consecutive names follow each other, and each run of .notdef slots is
+// written as its first code and .notdef (so the font's own names there are
+// not used either).
+void write_differences(integer objnum, const std::string* names, std::size_t n) {
+  zpdfbegindict(objnum);
+  pdf_write_cstr("/Type /Encoding /Differences [ 0 /");
+  pdf_write_cstr(n > 0 ? names[0].c_str() : notdef.c_str());
+  bool in_gap = n == 0 || names[0] == notdef;
+  for (std::size_t c = 1; c < max_names; ++c) {
+    const std::string& name = c < n ? names[c] : notdef;
+    if (name == notdef) {
+      if (in_gap) continue;
+      pdfout(' ');
+      zpdfprintint(static_cast<int64_t>(c));
+      pdf_write_cstr("/.notdef");
+      in_gap = true;
+      continue;
+    }
+    if (in_gap) {
+      pdfout(' ');
+      zpdfprintint(static_cast<int64_t>(c));
+      in_gap = false;
+    }
+    pdfout('/');
+    pdf_write_cstr(name.c_str());
+  }
+  pdf_write_cstr("]\n");
+  pdfenddict();
+}
+
+// The encoding that font f's map entry names, read; nullptr when it has
+// none or it cannot be read.
+encoding* encoding_of(integer f) {
+  if (pdffontmap[f] < 0) return nullptr;
+  const std::string& name = fm_entry_at(pdffontmap[f]).enc_name;
+  if (name.empty() || enc_object(name) == 0) return nullptr;
+  return &encodings[name];
+}
+
+constexpr int moved_top = 32;      // codes 0..32 are moved
+constexpr int low_offset = 160;    // where a font of codes below 128 writes them
+constexpr int high_first = 128;    // the lowest slot that may take a moved name
+
+}  // namespace
+
+bool enc_names(const std::string& name, std::array<std::string, 256>* names) {
+  const auto it = encodings.find(name);
+  if (it == encodings.end() || it->second.objnum == 0) return false;
+  names->fill(".notdef");
+  const std::vector<std::string>& v = it->second.names;
+  for (std::size_t c = 0; c < v.size() && c < names->size(); ++c) (*names)[c] = v[c];
+  return true;
+}
+
+void enc_write_object(integer objnum, const std::array<std::string, 256>& names) {
+  write_differences(objnum, names.data(), names.size());
+}
+
 void writeencodings() {
   for (const std::string& n : order) {
     const encoding& e = encodings[n];
-    zpdfbegindict(e.objnum);
-    pdf_write_cstr("/Type /Encoding /Differences [");
-    // Runs of names: each run starts with its code, after a .notdef gap.
-    bool in_run = false;
-    for (std::size_t c = 0; c < e.names.size(); ++c) {
-      if (e.names[c] == ".notdef") {
-        in_run = false;
-        continue;
-      }
-      if (!in_run) {
-        pdfout(' ');
-        zpdfprintint(static_cast<int64_t>(c));
-        in_run = true;
-      }
-      pdfout('/');
-      pdf_write_cstr(e.names[c].c_str());
-    }
-    pdf_write_cstr("]\n");
-    pdfenddict();
+    write_differences(e.objnum, e.names.data(), e.names.size());
   }
+}
+
+void setcharmap(integer f) {
+  const integer mode = int_par(layout::intpar::pdf_move_chars);
+  if (mode <= 0 || fontbc[f] > moved_top || pdffontmap[f] < 0) return;
+  if (fontec[f] < high_first) {
+    for (int c = fontbc[f]; c <= moved_top; ++c) pdfcharmap[f][c] = static_cast<uint8_t>(c + low_offset);
+    return;
+  }
+  if (mode == 1) return;
+  encoding* e = encoding_of(f);
+  if (e == nullptr) return;
+  if (e->first_font != 0) {
+    for (int c = fontbc[f]; c <= moved_top; ++c) pdfcharmap[f][c] = pdfcharmap[e->first_font][c];
+    return;
+  }
+  e->first_font = f;
+  int d = static_cast<int>(max_names) - 1;
+  for (int c = moved_top; c >= fontbc[f]; --c) {
+    if (e->names[static_cast<std::size_t>(c)] == notdef) continue;
+    while (d >= high_first && e->names[static_cast<std::size_t>(d)] != notdef) --d;
+    if (d < high_first) return;  // no free slot left: the rest keep their codes
+    e->names[static_cast<std::size_t>(d)] = e->names[static_cast<std::size_t>(c)];
+    e->names[static_cast<std::size_t>(c)] = notdef;
+    pdfcharmap[f][c] = static_cast<uint8_t>(d);
+  }
+}
+
+void update_enc(integer f) {
+  if (fontec[f] >= high_first || int_par(layout::intpar::pdf_move_chars) <= 0) return;
+  encoding* e = encoding_of(f);
+  if (e == nullptr || e->updated) return;
+  for (int c = fontbc[f]; c <= moved_top; ++c)
+    if (pdfcharmap[f][c] != c) e->names[pdfcharmap[f][c]] = e->names[static_cast<std::size_t>(c)];
+  e->updated = true;
 }
 
 void initialize_writeenc() {

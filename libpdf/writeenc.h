@@ -1,9 +1,15 @@
 // Encodings: ".enc" files read once each and written as encoding
 // dictionaries with /Differences; fonts naming one file share its object.
+// With \pdfremapchars positive, the characters 0..32 of mapped fonts are
+// written under other codes (pdfcharmap, which viewers handle better) and
+// the encodings name their glyphs there.
 //
-// Owns: the encodings read so far (each owns its names) and their objects.
+// Owns: the encodings read so far (each owns its names, 256 of them), their
+// objects, and for each the font whose codes it was moved for.
+// Writes: pdfcharmap (fonts.h). Reads: the font map (mapfile.h).
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,22 @@ bool enc_parse(const std::string& text, std::vector<std::string>* names, std::st
 // the first request, written by writeencodings); 0 when the file cannot be
 // read or is refused (reported).
 integer enc_object(const std::string& name);
+// The 256 names of encoding file name as enc_object read it (".notdef"
+// where the file gives none); false when it was not read or was refused.
+bool enc_names(const std::string& name, std::array<std::string, 256>* names);
+// Writes names as the encoding dictionary objnum (an object reserved by
+// the caller), e.g. a subset's own encoding.
+void enc_write_object(integer objnum, const std::array<std::string, 256>& names);
 // Writes every encoding dictionary requested.
 void writeencodings();
+// The codes under which font f writes its characters 0..32, chosen when f
+// gets its PDF font object: with \pdfremapchars positive, a font of codes
+// below 128 writes them at 160..192; above 1, a font with higher codes
+// moves the glyphs named at 32 down to its first code to the highest
+// unnamed slots from 128 up (its encoding changes with them; the fonts
+// sharing the encoding follow the first).
+void setcharmap(integer f);
+// In the encoding of font f (codes below 128, \pdfremapchars positive): the
+// names of its moved codes copied to where they moved (once per encoding).
+void update_enc(integer f);
 void initialize_writeenc();

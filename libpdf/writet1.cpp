@@ -415,15 +415,13 @@ void copy_to_cleartomark() {
   if (embedding) t1_length3 = static_cast<int32_t>(ff_offset() - section_start);
 }
 
-bool open_font(const std::string& name) {
+// Reads the font file into file_data; false with a warning ending in
+// consequence when it cannot be found or read.
+bool open_font(const std::string& name, const char* consequence) {
   std::string path = t1_find(name);
-  if (path.empty()) {
-    sorvan_warn("cannot open Type 1 font file for reading");
-    return false;
-  }
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    sorvan_warn("cannot open Type 1 font file for reading");
+    sorvan_warn("cannot %s the font file %s; %s", path.empty() ? "find" : "read", name.c_str(), consequence);
     return false;
   }
   file_data.clear();
@@ -466,6 +464,7 @@ void read_builtin_encoding() {
       sorvan_fail("cannot subset font (unknown predefined encoding `%s')", line + 10);
     for (int i = 0; i < 256; i++) names[i] = t1_standard_encoding[i];
     t1_builtin_standard = true;
+    getline();
     return;
   }
   t1_builtin_standard = false;
@@ -959,7 +958,7 @@ bool writet1(const t1_request& request) {
   const char* open_msg = !embedding ? "{" : request.mode == t1_embed_whole ? "<<" : "<";
   const char* close_msg = !embedding ? "}" : request.mode == t1_embed_whole ? ">>" : ">";
   t1_length1 = t1_length2 = t1_length3 = 0;
-  if (!open_font(request.file)) return false;
+  if (!open_font(request.file, "the font is not embedded")) return false;
   vyk_printf("%s%s", open_msg, t1_opened_path.c_str());
   switch (request.mode) {
     case t1_not_embedded: read_not_embedded(); break;
@@ -976,7 +975,7 @@ int t1_read_enc(const std::string& file) {
   r.mode = t1_not_embedded;
   req = &r;
   embedding = false;
-  if (!open_font(file)) return 0;
+  if (!open_font(file, "its own encoding is not known")) return 0;
   vyk_printf("{%s", t1_opened_path.c_str());
   do getline();
   while (!line_starts("/Encoding"));

@@ -16,6 +16,7 @@ struct format_info {
   std::vector<const char*> variables;
   std::vector<std::string> suffixes;
   bool regular_only = false;  // only regular files qualify (no FIFO or device may block a run)
+  std::vector<std::string> system_dirs = {};  // the system's folders, after the default list
 };
 
 // The entry for a format code or a kind name (case ignored), or null.
@@ -27,7 +28,7 @@ const format_info* find_format_by_kind(const char* kind);
 std::vector<std::string> format_file_suffixes();
 
 // The folders of the default search path, in order: ".", then the build
-// and installed data folders that are set.
+// and installed data folders that are set (a kind adds its system folders).
 std::vector<std::string> default_dirs();
 
 // The data folders alone (where vykdo.cnf is looked for after VYKDOCNF).

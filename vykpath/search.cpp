@@ -4,7 +4,8 @@
 //
 // A search path is a colon-separated list of folders; an empty element
 // stands for the default list (".", the build data folder, the installed
-// data folder), and a folder written with a trailing "//" also stands for
+// data folder; some kinds add the system's folders of their files), and a
+// folder written with a trailing "//" also stands for
 // all folders below it. Subfolders are visited only by must-exist searches,
 // in sorted order, depth first, each real folder once.
 //
@@ -32,6 +33,9 @@
 #ifndef VYKPATH_INSTALL_DATA_DIR
 #define VYKPATH_INSTALL_DATA_DIR ""
 #endif
+#ifndef VYKPATH_SYSTEM_TYPE1_DIR
+#define VYKPATH_SYSTEM_TYPE1_DIR "/usr/share/fonts/X11/Type1"
+#endif
 
 namespace vykpath_internal {
 namespace {
@@ -44,7 +48,7 @@ const std::vector<format_info> kinds = {
     {vykp_vyk_format, "vyk", {"VYKINPUTS"}, {".vyk"}},
     {vykp_pool_format, "pool", {"VYKPOOL"}, {}},
     {vykp_ps_header_format, "map", {"VYKHEADERS"}, {}, true},
-    {vykp_type1_format, "type1", {"VYKT1FONTS", "VYKFONTS"}, {".pfb", ".pfa"}, true},
+    {vykp_type1_format, "type1", {"VYKT1FONTS", "VYKFONTS"}, {".pfb", ".pfa"}, true, {VYKPATH_SYSTEM_TYPE1_DIR}},
     {vykp_vf_format, "vf", {"VYKVFFONTS", "VYKFONTS"}, {".vf"}, true},
     {vykp_truetype_format, "truetype", {"VYKTTFONTS", "VYKFONTS"}, {".ttf"}, true},
     {vykp_framework_format, "xlt", {"VYKXLT"}, {".xlt"}},
@@ -127,6 +131,7 @@ std::vector<path_element> search_path(const format_info& fi) {
     std::string element = value.substr(start, end - start);
     if (element.empty()) {
       for (const std::string& d : default_dirs()) add(d, false);
+      for (const std::string& d : fi.system_dirs) add(d, false);
     } else {
       const bool recursive = element.size() > 2 && ends_with(element, "//");
       while (element.size() > 1 && ends_with(element, "/")) element.pop_back();

@@ -167,6 +167,34 @@ def run_reader(args):
     return text
 
 
+FONT_FILE_LENGTHS = re.compile(r"/Length1 (\d+)\s+/Length2 (\d+)\s+/Length3 (\d+)\s")
+
+
+def shorten_font_files(qdf):
+    """A Type 1 font file (a stream with the three lengths) shown by its
+    clear-text part; the encrypted part and the trailer by their sizes."""
+    out, at = [], 0
+    while True:
+        start = qdf.find("\nstream\n", at)
+        if start < 0:
+            break
+        data = start + len("\nstream\n")
+        head = qdf[max(at, qdf.rfind(" obj\n", at, start)):start]
+        m = FONT_FILE_LENGTHS.search(head)
+        if m:
+            l1, l2, l3 = (int(g) for g in m.groups())
+            end = data + l1 + l2 + l3
+            if qdf.startswith("\nendstream", end) or qdf.startswith("endstream", end):
+                out.append(qdf[at:data] + qdf[data:data + l1])
+                out.append("{encrypted part: %d bytes}\n{trailer: %d bytes}\n" % (l2, l3))
+                at = end
+                continue
+        out.append(qdf[at:data])
+        at = data
+    out.append(qdf[at:])
+    return "".join(out)
+
+
 def pdf_expectations(pdf_path, tmpdir):
     """The normalised, inflated form of a PDF file (every stream decoded,
     objects one by one, the creation date masked) and the readers'
@@ -176,7 +204,7 @@ def pdf_expectations(pdf_path, tmpdir):
                              "--decode-level=generalized", pdf_path, flat])
     if os.path.exists(flat):
         with open(flat, "rb") as f:
-            normalised = f.read().decode("latin-1")
+            normalised = shorten_font_files(f.read().decode("latin-1"))
     readers = "qpdf --check:\n" + run_reader(["qpdf", "--check", pdf_path])
     readers += "pdfinfo:\n" + PDFINFO_DATE.sub("CreationDate: {date}", run_reader(["pdfinfo", pdf_path]))
     return PDF_DATE.sub("/CreationDate {date}", normalised), readers.replace(tmpdir, "{tmp}")

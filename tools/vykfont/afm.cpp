@@ -119,9 +119,10 @@ bool read_afm(const std::string& path, afm_font& f, std::string& error) {
 
 }  // namespace
 
-bool import_afm(const std::string& path, imported_font& out, std::string& error) {
+bool import_afm(const std::string& path, imported_font& out, std::string& error, int expand) {
   afm_font afm;
   if (!read_afm(path, afm, error)) return false;
+  const double x = (1000.0 + expand) / 1000.0;  // horizontal factor
   out.ps_name = afm.name;
   std::array<std::string, 256> enc;
   if (afm.encoding_scheme == "FontSpecific") {
@@ -143,10 +144,10 @@ bool import_afm(const std::string& path, imported_font& out, std::string& error)
     }
     const glyph& g = it->second;
     char_spec ch;
-    ch.width = fix_of_thousandths(g.wx);
+    ch.width = fix_of_thousandths(g.wx * x);
     ch.height = fix_of_thousandths(std::max(0.0, g.ury));
     ch.depth = fix_of_thousandths(std::max(0.0, -g.lly));
-    if (afm.italic_angle != 0) ch.italic = fix_of_thousandths(std::max(0.0, g.urx - g.wx));
+    if (afm.italic_angle != 0) ch.italic = fix_of_thousandths(std::max(0.0, g.urx - g.wx) * x);
     font.chars[static_cast<size_t>(c)] = ch;
     code_of.emplace(n, c);
   }
@@ -164,12 +165,12 @@ bool import_afm(const std::string& path, imported_font& out, std::string& error)
   lig("ff", "l", "ffl");
   for (const auto& [a, b, v] : afm.kerns) {
     if (!code_of.count(a) || !code_of.count(b) || v == 0) continue;
-    font.chars[static_cast<size_t>(code_of[a])]->program.push_back({code_of[b], true, 0, 0, fix_of_thousandths(v)});
+    font.chars[static_cast<size_t>(code_of[a])]->program.push_back({code_of[b], true, 0, 0, fix_of_thousandths(v * x)});
   }
-  const double space = has("space") ? afm.glyphs["space"].wx : 250;
-  const double quad = 1000;
+  const double space = (has("space") ? afm.glyphs["space"].wx : 250) * x;
+  const double quad = 1000 * x;
   const double xheight = afm.xheight > 0 ? afm.xheight : has("x") ? afm.glyphs["x"].ury : 0;
-  font.params = {static_cast<fixword>(std::lround(slant * fix_one)),
+  font.params = {static_cast<fixword>(std::lround(slant * x * fix_one)),
                  fix_of_thousandths(space),
                  fix_of_thousandths(afm.fixed_pitch ? 0 : space / 2),
                  fix_of_thousandths(afm.fixed_pitch ? 0 : space / 3),

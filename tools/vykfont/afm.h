@@ -15,7 +15,10 @@ struct imported_font {
 };
 
 // Reads the AFM at path; false and a message when it cannot be used.
-bool import_afm(const std::string& path, imported_font& out, std::string& error);
+// With expand not 0 the font is stretched (shrunk, for a negative value)
+// horizontally by expand thousandths: widths, italic corrections, kerns,
+// slant and the horizontal parameters, as an expanded instance's metrics.
+bool import_afm(const std::string& path, imported_font& out, std::string& error, int expand = 0);
 
 // The text of an encoding file for enc, under the PostScript name encname.
 std::string encoding_file(const std::string& encname, const std::array<std::string, 256>& enc);

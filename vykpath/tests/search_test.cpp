@@ -102,6 +102,19 @@ TEST_F(SearchTest, DefaultListIsCurrentThenBuildThenInstall) {
   EXPECT_EQ(find("late", vykp_tfm_format), "(null)");
 }
 
+TEST_F(SearchTest, TypeOneFontsAreAlsoSoughtInTheSystemFolder) {
+  const std::string system = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+  if (!fs::exists(system)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  EXPECT_EQ(find("NimbusRoman-Regular", vykp_type1_format), system);
+  write(build / "NimbusRoman-Regular.pfb");  // the data folders come first
+  EXPECT_EQ(find("NimbusRoman-Regular", vykp_type1_format), (build / "NimbusRoman-Regular.pfb").string());
+  set("VYKT1FONTS", ":");  // in the default list
+  EXPECT_EQ(find("NimbusRoman-Regular.pfb", vykp_type1_format), (build / "NimbusRoman-Regular.pfb").string());
+  set("VYKT1FONTS", (root / "mine").string());  // not in a path of one's own
+  EXPECT_EQ(find("NimbusRoman-Regular", vykp_type1_format), "(null)");
+  EXPECT_EQ(find("NimbusRoman-Regular", vykp_tfm_format), "(null)") << "only for Type 1 fonts";
+}
+
 TEST_F(SearchTest, EmptyElementStandsForTheDefaultList) {
   write(root / "mine" / "x.vyk");
   write(build / "x.vyk");

@@ -303,6 +303,7 @@ void scan_conversion_operand(int32_t c) {
     case conv::pdf_font_name:
     case conv::pdf_font_objnum:
       scanfontident();
+      pdf_check_font_ident(curval);
       // The owner of the font's PDF object, made now if need be (in a DVI
       // run too: the object is then simply never written).
       curval = pdf_font_owner(curval);

@@ -40,6 +40,7 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
+#include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/pack/pack.h"
 #include "frame/charset.h"
@@ -64,6 +65,7 @@ void initialize_every_run() {
   initialize_shipout();       // no page shipped, no output format fixed
   initialize_dvi();           // DVI buffer halves, no movements, no page before
   initialize_pack();           // nothing collected, no badness
+  initialize_expansion();      // no expanded instance has failed to load
   // pending: alignment pointers
   // pending: hyphenation exceptions
   initialize_lists();         // the character loop's flags, no block in construction

@@ -64,13 +64,34 @@ struct pdf_backend {
   static void character(pointer p) {
     const integer f = ::font(p);
     const int c = ::character(p);
-    const fontinfoword ci = zeffectivecharinfo(f, c);
-    if (!charexists(ci)) [[unlikely]] return;
-    const scaled w = charwidth(f, ci);
+    // The font's own character (a substitute for a missing one is drawn
+    // as the composite of its parts).
+    const fontinfoword ci = c >= fontbc[f] && c <= fontec[f] ? rawcharinfo(f, c) : nullcharacter;
+    if (!charexists(ci)) [[unlikely]] {
+      if (quilbenabledp) composite_out(f, c);
+      return;
+    }
+    glyph(f, c, charwidth(f, ci));
+  }
+  // Character c of f, w wide, at (curh, curv); curh moves past it.
+  static void glyph(integer f, int c, scaled w) {
     pdfbeginstring(f, fontsize[f]);
     zpdfprintchar(pdf_char_owner(f), c);
     pdf_add_char_width(w, fontsize[f]);
     curh += w;
+  }
+  // The accent over the base, each where the plan puts it; the text goes
+  // on after the base.
+  static void composite_out(integer f, int c) {
+    const composite k = plancomposite(f, c);
+    if (!k.ok) return;
+    const scaled baseline = curv;
+    curh += k.delta;
+    if (k.raised) curv = baseline - k.raise;
+    glyph(f, k.accent, k.accentwidth);
+    curv = baseline;
+    curh -= k.accentwidth + k.delta;
+    glyph(f, k.base, k.basewidth);
   }
   static void characters_done() {}
   static void set_rule(scaled ht, scaled wd) { zpdfsetrule(curh, curv, wd, ht); }

@@ -11,6 +11,7 @@
 #include "engine/core/layout.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/output/pdf/pdfbuf.h"
+#include "engine/output/pdf/vf.h"
 #include "frame/fileio.h"
 #include "libpdf/config.h"
 #include "engine/output/dvi/dvi.h"
@@ -200,6 +201,7 @@ void pdf_add_char_width(scaled w, scaled size) {
 }
 
 void pdfsetfont(integer f) {
+  pdf_check_font_kind(f);
   const integer o = pdf_font_owner(f);
   pdf_page_uses_font(o);
   pdf_print_font_name(o);

@@ -8,10 +8,3 @@ object_size objectsize([[maybe_unused]] quarterword kind, [[maybe_unused]] integ
   not_yet_built("the form and image records");
 }
 void badaction() { not_yet_built("zpdferror"); }
-scaled zcharstretchamount([[maybe_unused]] integer f, [[maybe_unused]] integer c) {
-  not_yet_built("zcharstretchamount");
-}
-scaled zcharshrinkamount([[maybe_unused]] integer f, [[maybe_unused]] integer c) {
-  not_yet_built("zcharshrinkamount");
-}
-integer zexpandfont([[maybe_unused]] integer f, [[maybe_unused]] integer e) { not_yet_built("zexpandfont"); }

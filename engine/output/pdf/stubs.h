@@ -8,12 +8,6 @@
 #include "engine/core/diagnostics/display.h"
 #include "engine/core/memory/memword.h"
 
-// Font expansion: how far character c of font f stretches and shrinks at
-// the font's limits, and the instance of f expanded by e thousandths.
-// Reached only for fonts given expansion limits. Stubs: stop.
-scaled zcharstretchamount(integer f, integer c);
-scaled zcharshrinkamount(integer f, integer c);
-integer zexpandfont(integer f, integer e);
 // The PDF values of the last-item command, codes 7..13 (last object, form,
 // image, image pages, annotation, saved x and y position). Stub: stops.
 integer pdflastvalue(int32_t code);

@@ -14,7 +14,9 @@
 #include "engine/core/text/print.h"
 #include "engine/typesetter/extensions/extensions.h"
 #include "engine/core/memory/memory.h"
+#include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fonts.h"
+#include "engine/output/shipout.h"
 #include "libpdf/writefont.h"
 #include "pool_strings.h"
 
@@ -36,6 +38,7 @@ namespace {
 // used in the font's object, so its widths include them.
 void embed_glyphs() {
   scanfontident();
+  pdf_check_font_ident(curval);
   const integer o = pdf_font_owner(curval);
   zscantoks(false, true);
   for (pointer p = link(defref); p != null; p = link(p)) {
@@ -47,12 +50,38 @@ void embed_glyphs() {
   zflushlist(defref);
 }
 
+// An integer clamped to 0..1000 (the expansion values are thousandths).
+integer scan_thousandths() {
+  scanint();
+  return curval < 0 ? 0 : curval > 1000 ? 1000 : curval;
+}
+
+// A font and its expansion limits: stretch, shrink, step and factor.
+void set_expansion() {
+  scanfontident();
+  const internalfont f = curval;
+  pdf_check_font_ident(f);
+  const integer stretch = scan_thousandths();
+  const integer shrink = scan_thousandths();
+  const integer step = scan_thousandths();
+  const integer factor = scan_thousandths();
+  if (step == 0) {
+    help(txt::exp_bad_step_help);
+    zpdferror(txt::exp_title, txt::exp_bad_step);
+  }
+  set_expansion_limits(f, stretch, shrink, step, factor);
+}
+
 }  // namespace
 
 void pdfextension() {
   zcheckpdfoutput(primitive_name(cmd::extension, curchr));
   if (curchr == pdfcode::embed_glyphs) {
     embed_glyphs();
+    return;
+  }
+  if (curchr == pdfcode::set_expansion) {
+    set_expansion();
     return;
   }
   if (curchr != whatsitkind::literal) not_yet_built("PDF extension commands");

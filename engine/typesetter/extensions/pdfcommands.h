@@ -8,6 +8,7 @@
 
 namespace pdfcode {
 constexpr int32_t embed_glyphs = 30;  // the extension modifier of \pdfembedglyphs
+constexpr int32_t set_expansion = 31; // of \pdfsetexpansion
 }
 
 // Stops the run unless PDF output is selected, naming command s.

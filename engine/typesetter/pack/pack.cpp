@@ -25,9 +25,9 @@
 #include "engine/typesetter/page/page.h"
 #include "engine/core/text/print.h"
 #include "engine/typesetter/fonts/fonts.h"
+#include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fontload.h"
 #include "engine/typesetter/page/page.h"
-#include "engine/output/pdf/stubs.h"
 #include "pool_strings.h"
 
 using namespace layout;

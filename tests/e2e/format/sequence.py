@@ -17,7 +17,12 @@ of the sequence's program and `{otherext}` for the other program's. Each line of
 matches in the step's output and transcript becomes `{masked}` (for
 figures that change whenever the build's texts or vocabulary grow).
 A step's PDF file is compared like a case's (STEP.pdfdump, STEP.readers,
-STEP.text).
+STEP.text); it is kept in the run folder as JOB.pdf.seen. After the steps, a
+file check.py in the sequence's folder, when there is one, runs in the run
+folder with the program's name as its argument (for checks on what the
+steps wrote that need more than a comparison); its output, with the run
+folder written {tmp}, is compared with check.out (and its exit status must
+be 0).
 
 Usage: sequence.py --program PATH --sequence FOLDER [--update] [--keep]
 """
@@ -26,6 +31,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -82,6 +88,28 @@ def mask_step(text, masks):
     return text
 
 
+def run_check(folder, program, tmpdir, opts):
+    """Runs the sequence's check.py, when it has one; 1 when it fails."""
+    script = os.path.join(folder, "check.py")
+    if not os.path.exists(script):
+        return 0
+    proc = subprocess.run([sys.executable, script, os.path.basename(program)], cwd=tmpdir,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=opts.timeout,
+                          env={"PATH": os.environ.get("PATH", ""), "LC_ALL": "C", "TZ": "UTC"})
+    out = proc.stdout.decode("latin-1").replace(tmpdir, "{tmp}")
+    if proc.returncode != 0:
+        out += "(exit status %d)\n" % proc.returncode
+    expected_path = os.path.join(folder, "check.out")
+    if opts.update:
+        driver.write_expectation(expected_path, out)
+        return 0
+    expected = ""
+    if os.path.exists(expected_path):
+        with open(expected_path, "rb") as f:
+            expected = f.read().decode("latin-1")
+    return 0 if driver.compare("check output", expected, out, expected_path) else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description="Runs a sequence of end-to-end steps.")
     parser.add_argument("--program", required=True, help="path of the program to run")
@@ -136,6 +164,7 @@ def main():
                 driver.update(case, status, actual)
             else:
                 failed += driver.check(case, status, actual)
+        failed += run_check(folder, main_program, tmpdir, opts)
     finally:
         if opts.keep:
             print("kept %s" % tmpdir)

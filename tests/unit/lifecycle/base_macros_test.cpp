@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,16 +100,49 @@ TEST_F(BaseFormat, CategoriesAndEverydayMacros) {
       << out;
 }
 
-// The commands of the format on a document of two pages: the fonts it
-// loads, the heading, the centred line and the page break; each page ends
-// with its footer, the page number set in the roman font.
+// A document of two pages in the commands of the format: the fonts it
+// loads, the heading, the centred line and the page break.
+const char* const two_pages =
+    "\\centred{\\bold Title}\\section{One}Some {\\italic words} in a paragraph.\\smallgap\n"
+    "Another paragraph.\\newpage\\section{Two}Text.\n"
+    "\\report{[\\valueof\\counter0/\\valueof\\sectionnumber/\\valueof\\linelength/\\valueof\\pagelength]}"
+    "\\endrun\n";
+
+// The output of a reader of the PDF files (standard output and error).
+std::string reader(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (p == nullptr) return "(not run)";
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// By default the document becomes a PDF file whose fonts are embedded
+// subsets of the URW fonts; the readers find the words and the page
+// numbers.
+TEST_F(BaseFormat, ADocumentBecomesAPdfFileWithEmbeddedSubsets) {
+  const std::string out = run_document(two_pages, 0);
+  EXPECT_NE(out.find("Output written on doc.pdf (2 pages"), std::string::npos) << out;
+  const std::string pdf = (dir / "doc.pdf").string();
+  if (reader("pdffonts -v").find("pdffonts version") == std::string::npos) GTEST_SKIP() << "no PDF readers";
+  const std::string fonts = reader("pdffonts " + pdf);
+  for (const char* font : {"NimbusRoman-Regular", "NimbusRoman-Italic", "NimbusRoman-Bold"})
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("[A-F]{6}\\+" + std::string(font) + " +Type 1 +Custom +yes +yes ")))
+        << fonts;
+  const std::string text = reader("pdftotext " + pdf + " -");
+  for (const char* words : {"Title", "One", "Some words in a paragraph.", "Another paragraph.", "Two", "Text.", "1\n",
+                            "2\n"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
+  EXPECT_NE(reader("qpdf --check " + pdf).find("No syntax or stream encoding errors"), std::string::npos);
+  EXPECT_EQ(reader("pdftoppm -r 20 -png " + pdf + " " + (dir / "page").string()), "");
+}
+
+// The same document as DVI: each page ends with its footer, the page
+// number set in the roman font.
 TEST_F(BaseFormat, ADocumentIsTypesetWithPageNumbersInTheFooter) {
-  const std::string out = run_document(
-      "\\centred{\\bold Title}\\section{One}Some {\\italic words} in a paragraph.\\smallgap\n"
-      "Another paragraph.\\newpage\\section{Two}Text.\n"
-      "\\report{[\\valueof\\counter0/\\valueof\\sectionnumber/\\valueof\\linelength/\\valueof\\pagelength]}"
-      "\\endrun\n",
-      0);
+  const std::string out = run_document(std::string("\\pdfmode=0 ") + two_pages, 0);
   EXPECT_NE(out.find("[1] [2/2/426.79134pt/640.187pt] [2] )"), std::string::npos) << out;
   EXPECT_NE(out.find("Output written on doc.dvi (2 pages"), std::string::npos) << out;
   const fs::path vykdvi = fs::path(VYK_BUILD_DATA_DIR).parent_path() / "tools" / "vykdvi" / "vykdvi";

@@ -353,7 +353,7 @@ TEST_F(ConfigRun, WithoutALocalFileTheShippedDefaultsApply) {
   EXPECT_EQ(c.status, 0);
   const std::string out = after_banner(c.out());
   EXPECT_EQ(out, "(./doc.vyk{" + (fs::path(VYK_BUILD_DATA_DIR) / "sorvan.cfg").string() +
-                     "} [0 0 9 3 0 72 600 0 0] )\nNo pages were written.\nThe transcript is in doc.log.\n");
+                     "} [1 0 9 3 0 72 600 0 0] )\nNo pages were written.\nThe transcript is in doc.log.\n");
 }
 
 TEST_F(ConfigRun, BadLinesAreReportedAndTheRunGoesOn) {

@@ -84,6 +84,19 @@ TEST(MapFile, TheFirstEntryOfAMetricNameIsKept) {
   initialize_mapfile();
 }
 
+TEST(MapFile, ExpandedInstancesNameTheirOwnFontFiles) {
+  struct name_case {
+    const char* file;
+    integer expansion;
+    const char* expanded;
+  };
+  for (const name_case& c : {name_case{"serif10.pfb", 20, "serif10+20.pfb"},
+                             name_case{"serif10.pfb", -10, "serif10-10.pfb"},
+                             name_case{"a.b.t1", 5, "a.b+5.t1"}, name_case{"plain", 20, "plain+20"},
+                             name_case{"serif10.pfb", 0, "serif10.pfb"}})
+    EXPECT_EQ(fm_expanded_file_name(c.file, c.expansion), c.expanded) << c.file << " " << c.expansion;
+}
+
 std::string encoding_text(int names) {
   std::string t = "% comment\n/Enc [ % names follow\n";
   for (int k = 0; k < names; ++k) t += k % 3 == 0 ? "/.notdef " : "/g" + std::to_string(k) + "\n";

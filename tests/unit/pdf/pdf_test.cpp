@@ -32,6 +32,7 @@
 #include "fixtures/main_fixture.h"
 #include "libpdf/config.h"
 #include "libpdf/output.h"
+#include "libpdf/writeenc.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -633,6 +634,44 @@ TEST_F(Pdf, CharactersInStringsAreEscapedAndMarkedUsed) {
     EXPECT_EQ(bytes_of([&] { zpdfprintchar(1, k.c); }), k.text) << k.c;
   EXPECT_TRUE(pdfcharused[1][161 / 8] & (1 << (161 % 8)));  // the replacement's bit
   EXPECT_FALSE(pdfcharused[1][0] & (1 << 5));
+}
+
+// Each run of names follows its first code; each run of .notdef slots is
+// its first code and .notdef, up to code 255.
+TEST_F(Pdf, EncodingsNameTheirRunsAndTheirGaps) {
+  std::array<std::string, 256> names;
+  names.fill(".notdef");
+  names[0] = "A";
+  names[1] = "B";
+  names[4] = "Q";
+  const integer n = pdfnewobjnum();
+  EXPECT_NE(bytes_of([&] { enc_write_object(n, names); }).find("/Differences [ 0 /A/B 2/.notdef 4/Q 5/.notdef]"),
+            std::string::npos)
+      << written();
+  names.fill(".notdef");
+  names[255] = "Z";
+  EXPECT_NE(bytes_of([&] { enc_write_object(n, names); }).find("/Differences [ 0 /.notdef 255/Z]"),
+            std::string::npos)
+      << written();
+}
+
+// Two fonts naming one encoding file share its object; a second file has
+// its own.
+TEST_F(Pdf, FontsNamingOneEncodingFileShareItsObject) {
+  initialize_writeenc();
+  std::ofstream("one.enc") << "/One [ /a /b ] def\n";
+  std::ofstream("two.enc") << "/Two [ /c ] def\n";
+  const integer one = enc_object("one.enc");
+  EXPECT_NE(one, 0);
+  EXPECT_EQ(enc_object("one.enc"), one);
+  const integer two = enc_object("two.enc");
+  EXPECT_NE(two, 0);
+  EXPECT_NE(two, one);
+  std::array<std::string, 256> names;
+  ASSERT_TRUE(enc_names("one.enc", &names));
+  EXPECT_EQ(names[1], "b");
+  EXPECT_EQ(names[2], ".notdef") << "the slots after the file's names";
+  initialize_writeenc();
 }
 
 }  // namespace

@@ -272,6 +272,7 @@ TEST_F(Type1, SubsetHoldsNotdefTheUsedGlyphsAndRendersLikeTheWholeFont) {
   EXPECT_NE(sub.plain.find("/CharStrings 3 "), std::string::npos);
   EXPECT_NE(sub.clear.find("/FontName /ABCDEF+NimbusRoman-Regular "), std::string::npos);
   EXPECT_NE(sub.clear.find("/Encoding StandardEncoding def\n"), std::string::npos);
+  EXPECT_EQ(sub.clear.find("/Encoding", sub.clear.find("/Encoding") + 1), std::string::npos);  // once
   EXPECT_LT(all.size(), 20000u);
 
   // written out in full on request

@@ -160,4 +160,27 @@ TEST(Vykfont, ImportOfAnUrwFont) {
   EXPECT_EQ(sym.encoding[97], "alpha") << "a symbol font keeps its own codes";
 }
 
+TEST(Vykfont, AnExpandedImportStretchesTheHorizontalMetrics) {
+  const std::string afm = std::string(VYKFONT_URW_DIR) + "/NimbusRoman-Regular.afm";
+  if (!fs::exists(afm)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  imported_font base, wide, narrow;
+  std::string error;
+  ASSERT_TRUE(import_afm(afm, base, error)) << error;
+  ASSERT_TRUE(import_afm(afm, wide, error, 20)) << error;
+  ASSERT_TRUE(import_afm(afm, narrow, error, -20)) << error;
+  EXPECT_EQ(wide.font.chars['a']->width, fix_of_thousandths(444 * 1.02));
+  EXPECT_EQ(narrow.font.chars['a']->width, fix_of_thousandths(444 * 0.98));
+  EXPECT_EQ(wide.font.chars['a']->height, base.font.chars['a']->height) << "heights stay";
+  EXPECT_EQ(wide.font.params[1], fix_of_thousandths(250 * 1.02)) << "the space";
+  EXPECT_EQ(wide.font.params[4], base.font.params[4]) << "the x-height stays";
+  // The kern of A and V, the first kern of A's program to V.
+  auto kern_av = [](const imported_font& f) {
+    for (const instruction& in : f.font.chars['A']->program)
+      if (in.kern && in.next == 'V') return in.amount;
+    return 0;
+  };
+  EXPECT_EQ(kern_av(wide), fix_of_thousandths(-128 * 1.02));
+  EXPECT_FALSE(assemble(wide.font, error).empty()) << error;
+}
+
 }  // namespace
