@@ -228,14 +228,14 @@ std::string fm_expanded_file_name(const std::string& name, integer x) {
   return s + name.substr(cut);
 }
 
-namespace {
-
-bool is_truetype(const std::string& file) {
+bool fm_truetype(const std::string& file) {
   if (file.size() < 4) return false;
   std::string t = file.substr(file.size() - 4);
   for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return t == ".ttf";
+  return t == ".ttf" || t == ".otf";
 }
+
+namespace {
 
 // The entry of expanded instance f (named name) made from its base font's
 // entry, or -2 when the base has none that names a Type 1 font file.
@@ -247,7 +247,7 @@ integer expanded_entry(integer f, const std::string& name) {
   const auto base = by_name.find(name.substr(0, cut - 1));
   if (base == by_name.end()) return -2;
   const fm_entry b = entries[static_cast<std::size_t>(base->second)];
-  if (b.font_file.empty() || is_truetype(b.font_file)) return -2;
+  if (b.font_file.empty() || fm_truetype(b.font_file)) return -2;
   const std::string file = fm_expanded_file_name(b.font_file, zgetexpandfactor(f));
   for (std::size_t k = 0; k < entries.size(); ++k)
     if (entries[k].exp_name == file) return static_cast<integer>(k);

@@ -42,6 +42,8 @@ integer fmlookup(integer f);
 // (expansion x) before the extension.
 std::string fm_expanded_file_name(const std::string& name, integer x);
 const fm_entry& fm_entry_at(integer k);
+// True when the font file is a TrueType (or OpenType) file, by its suffix.
+bool fm_truetype(const std::string& file);
 // True when ps is one of the fourteen fonts every reader has.
 bool fm_standard_font(const std::string& ps);
 // Every entry gone and the files unread: the state at start-up.

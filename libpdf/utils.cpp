@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/core/text/print.h"
+#include "frame/options.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/text/strpool.h"
 #include "vykpath/vykpath.h"
@@ -73,8 +74,10 @@ void sorvan_fail(const char* fmt, ...) {
   print_text(format_text(fmt, args));
   va_end(args);
   println();
-  std::fflush(stdout);
-  std::exit(-1);
+  // Through the frame's exit routine (which flushes standard output): in
+  // another file, so that an exit that does return by an exception (the
+  // fuzz harness wraps exit) unwinds through this frame.
+  uexit(-1);
 }
 
 void sorvan_warn(const char* fmt, ...) {

@@ -12,6 +12,7 @@
 #include "engine/typesetter/fonts/fonts.h"
 #include "libpdf/mapfile.h"
 #include "libpdf/utils.h"
+#include "libpdf/writet1.h"
 #include "vykpath/vykpath.h"
 
 namespace {
@@ -133,13 +134,37 @@ void write_differences(integer objnum, const std::string* names, std::size_t n) 
   pdfenddict();
 }
 
-// The encoding that font f's map entry names, read; nullptr when it has
-// none or it cannot be read.
-encoding* encoding_of(integer f) {
-  if (pdffontmap[f] < 0) return nullptr;
-  const std::string& name = fm_entry_at(pdffontmap[f]).enc_name;
-  if (name.empty() || enc_object(name) == 0) return nullptr;
-  return &encodings[name];
+// The key of map entry k's built-in encoding in the table: no file name
+// holds a zero byte, so it names no file's encoding.
+std::string builtin_key(integer k) { return std::string(1, '\0') + std::to_string(k); }
+
+// Map entry k's encoding (get_enc): the one its file names, read; for a
+// Type 1 font file without one, the font's own encoding, read once from the
+// font file and kept as a copy of its own (so the moved codes can change
+// it); nullptr when there is none.
+encoding* get_enc(integer k) {
+  const fm_entry& m = fm_entry_at(k);
+  if (!m.enc_name.empty()) return enc_object(m.enc_name) == 0 ? nullptr : &encodings[m.enc_name];
+  if (m.font_file.empty() || fm_truetype(m.font_file)) return nullptr;
+  const std::string key = builtin_key(k);
+  const auto it = encodings.find(key);
+  if (it != encodings.end()) return it->second.objnum == 0 ? nullptr : &it->second;
+  encoding& e = encodings[key];  // stays without an object when the file cannot be read
+  if (t1_read_enc(m.font_file) == 0) return nullptr;
+  e.names.assign(t1_builtin_glyph_names.begin(), t1_builtin_glyph_names.end());
+  e.objnum = pdfnewobjnum();
+  order.push_back(key);
+  return &e;
+}
+
+// The encoding of font f's map entry; nullptr when it has none.
+encoding* encoding_of(integer f) { return pdffontmap[f] < 0 ? nullptr : get_enc(pdffontmap[f]); }
+
+// The encoding get_enc made or read for entry k before; nullptr when none.
+const encoding* known_enc(integer k) {
+  const fm_entry& m = fm_entry_at(k);
+  const auto it = encodings.find(m.enc_name.empty() ? builtin_key(k) : m.enc_name);
+  return it == encodings.end() || it->second.objnum == 0 ? nullptr : &it->second;
 }
 
 constexpr int moved_top = 32;      // codes 0..32 are moved
@@ -154,6 +179,21 @@ bool enc_names(const std::string& name, std::array<std::string, 256>* names) {
   names->fill(".notdef");
   const std::vector<std::string>& v = it->second.names;
   for (std::size_t c = 0; c < v.size() && c < names->size(); ++c) (*names)[c] = v[c];
+  return true;
+}
+
+integer enc_entry_object(integer k) {
+  const fm_entry& m = fm_entry_at(k);
+  if (!m.enc_name.empty()) return enc_object(m.enc_name);
+  const encoding* e = known_enc(k);
+  return e == nullptr ? 0 : e->objnum;
+}
+
+bool enc_entry_names(integer k, std::array<std::string, 256>* names) {
+  const encoding* e = known_enc(k);
+  if (e == nullptr) return false;
+  names->fill(notdef);
+  for (std::size_t c = 0; c < e->names.size() && c < names->size(); ++c) (*names)[c] = e->names[c];
   return true;
 }
 

@@ -4,8 +4,10 @@
 // written under other codes (pdfcharmap, which viewers handle better) and
 // the encodings name their glyphs there.
 //
-// Owns: the encodings read so far (each owns its names, 256 of them), their
-// objects, and for each the font whose codes it was moved for.
+// Owns: the encodings read so far (each owns its names, 256 of them; a map
+// entry with a Type 1 font file and no encoding file gets a copy of the
+// font's own encoding when its codes are moved), their objects, and for
+// each the font whose codes it was moved for.
 // Writes: pdfcharmap (fonts.h). Reads: the font map (mapfile.h).
 #pragma once
 
@@ -25,6 +27,12 @@ integer enc_object(const std::string& name);
 // The 256 names of encoding file name as enc_object read it (".notdef"
 // where the file gives none); false when it was not read or was refused.
 bool enc_names(const std::string& name, std::array<std::string, 256>* names);
+// The object of map entry k's encoding: its file's (read at the first
+// request), else the font's own encoding when moving the low codes needed
+// a copy of it (see setcharmap); 0 when there is none.
+integer enc_entry_object(integer k);
+// The names of that encoding; false when there is none.
+bool enc_entry_names(integer k, std::array<std::string, 256>* names);
 // Writes names as the encoding dictionary objnum (an object reserved by
 // the caller), e.g. a subset's own encoding.
 void enc_write_object(integer objnum, const std::array<std::string, 256>& names);

@@ -143,8 +143,9 @@ integer instance_extend(const fm_entry& e, integer f) {
 bool instance_has_own_file(const fm_entry& e) {
   if (e.exp_name.empty()) return false;
   char* found = vykp_find_file(e.exp_name.c_str(), vykp_type1_format, true);
+  const bool there = found != nullptr;
   std::free(found);
-  return found != nullptr;
+  return there;
 }
 
 // What the font file gave the font object.
@@ -167,7 +168,7 @@ void write_font_file(const fm_entry& e, integer f, const std::string& tag, font_
   bool codes[256];
   for (int c = 0; c < 256; ++c) codes[c] = used(f, c);
   q.used = codes;
-  const bool own_encoding = !e.enc_name.empty() && enc_names(e.enc_name, &r->names);
+  const bool own_encoding = enc_entry_names(pdffontmap[f], &r->names);
   if (own_encoding) q.encoding = &r->names;
   q.write_encoding = int_par(layout::intpar::pdf_move_chars) != 0;
   ff_seek(0);
@@ -359,11 +360,9 @@ void dopdffont(integer objnum, integer f) {
     if (it == subset_tags.end()) it = subset_tags.emplace(pdffontmap[f], subset_tag(widths)).first;
     tag = it->second;
   }
-  const integer enc = e.enc_name.empty() ? 0 : enc_object(e.enc_name);
+  const integer enc = enc_entry_object(pdffontmap[f]);
   font_file_result ff;
-  const std::size_t n = e.font_file.size();
-  if (n > 4 && (e.font_file.compare(n - 4, 4, ".ttf") == 0 || e.font_file.compare(n - 4, 4, ".otf") == 0))
-    not_yet_built("TrueType font files in PDF pages");
+  if (fm_truetype(e.font_file)) not_yet_built("TrueType font files in PDF pages");
   if (!e.font_file.empty()) write_font_file(e, f, tag, &ff);
   if (!ff.found) tag.clear();
   // A subset encoded by the font's own names gets them as its encoding.

@@ -49,8 +49,6 @@ namespace {
 
 constexpr int line_size = 4096;
 constexpr int line_limit = line_size - 3;  // room for the line feed and zero byte
-constexpr uint16_t eexec_key = 55665;
-constexpr uint16_t charstring_key = 4330;
 constexpr int stack_size = 24;
 constexpr int subr_depth_limit = 10;
 constexpr int command_count = 66;
@@ -436,7 +434,7 @@ bool open_font(const std::string& name, const char* consequence) {
   hex_eexec = false;
   pfb_left = 0;
   eexec_state = 0;
-  in_key = out_key = eexec_key;
+  in_key = out_key = t1_eexec_key;
   out_encrypt = cs_mode = synthetic = false;
   scan_keys = true;
   len_iv = 4;
@@ -627,7 +625,7 @@ bool invalid_access(int need) {
 // Interprets one charstring; false when it is invalid.
 bool interpret(charstring_record* r, int depth) {
   r->used = true;
-  uint16_t key = charstring_key;
+  uint16_t key = t1_charstring_key;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(r->data.data()) + 4;
   std::vector<uint8_t> plain(static_cast<size_t>(r->cslen));
   for (int i = 0; i < r->cslen; i++) plain[static_cast<size_t>(i)] = t1_decrypt_byte(data[i], &key);
@@ -737,9 +735,17 @@ void store_charstring(charstring_record* r) {
   r->used = false;
 }
 
+void write_table(const std::string& start, size_t count_pos, unsigned count,
+                 std::vector<charstring_record>& table, bool is_subrs, const std::string& end);
+
 void read_subrs() {
-  do scan_and_copy();
-  while (!line_has("/CharStrings") && !line_starts("/Subrs"));
+  // the Subrs or CharStrings line itself is written with its new count
+  for (;;) {
+    getline();
+    scan_line_keys();
+    if (line_has("/CharStrings") || line_starts("/Subrs")) break;
+    putline();
+  }
   for (;;) {
     cs_mode = true;
     scan_keys = false;
@@ -770,13 +776,18 @@ void read_subrs() {
     }
     if (line_has("/CharStrings")) return;
     // No CharStrings after the Subrs: a font built on another one, embedded
-    // with all its glyphs.
-    subrs.clear();
+    // with all its glyphs. Its glyphs may call any subroutine, so the Subrs
+    // are written whole, and so are the lines up to the CharStrings.
+    for (charstring_record& r : subrs) r.used = r.valid;
+    write_table(subr_start, 7, static_cast<unsigned>(subrs.size()), subrs, true, subr_end);
     subr_start.clear();
     subr_end.clear();
     cs_mode = false;
     synthetic = true;
-    while (!line_has("/CharStrings") && !line_starts("/Subrs")) getline();
+    while (!line_has("/CharStrings") && !line_starts("/Subrs")) {
+      putline();
+      getline();
+    }
   }
 }
 
@@ -924,18 +935,6 @@ void read_not_embedded() {
 }
 
 }  // namespace
-
-uint8_t t1_decrypt_byte(uint8_t cipher, uint16_t* key) {
-  uint8_t plain = static_cast<uint8_t>(cipher ^ (*key >> 8));
-  *key = static_cast<uint16_t>((cipher + *key) * 52845u + 22719u);
-  return plain;
-}
-
-uint8_t t1_encrypt_byte(uint8_t plain, uint16_t* key) {
-  uint8_t cipher = static_cast<uint8_t>(plain ^ (*key >> 8));
-  *key = static_cast<uint16_t>((cipher + *key) * 52845u + 22719u);
-  return cipher;
-}
 
 std::string t1_find(const std::string& name) {
   for (const char* suffix : {"", ".pfb", ".pfa"}) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "libpdf/t1cipher.h"  // t1_decrypt_byte, t1_encrypt_byte
+
 // How a font is to be written.
 enum t1_mode { t1_not_embedded = 0, t1_embed_whole = 1, t1_embed_subset = 2 };
 
@@ -70,7 +72,3 @@ bool writet1(const t1_request& req);
 int t1_read_enc(const std::string& file);
 // The names of the glyphs the last subset holds, in table order.
 const std::string& t1_subset_charset();
-
-// The eexec and charstring ciphers: each byte in turn with the running key.
-uint8_t t1_decrypt_byte(uint8_t cipher, uint16_t* key);
-uint8_t t1_encrypt_byte(uint8_t plain, uint16_t* key);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,7 +36,7 @@ constexpr const char* program = layout::extended ? "halvune" : "sorvan";
 constexpr const char* format_ext = layout::extended ? ".ofmt" : ".fmt";
 
 struct job {
-  std::vector<std::string> args;
+  std::function<void()> body;
   int status = 0;
 };
 
@@ -53,22 +54,9 @@ void close_run_files() {
   logopened = false;
 }
 
-void* run_engine(void* p) {
+void* run_job(void* p) {
   auto* j = static_cast<job*>(p);
-  on_engine_thread = true;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program));
-  for (std::string& a : j->args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  reset_options();
-  vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);  // the build's data, wherever this runs
-  try {
-    maininit(static_cast<int>(argv.size()) - 1, argv.data());
-    mainbody();
-  } catch (const run_stopped& s) {
-    j->status = s.status;
-  }
-  close_run_files();
+  j->status = fuzz::fuzz_call(j->body);
   return nullptr;
 }
 
@@ -124,6 +112,36 @@ std::string probe_document() {
 
 }  // namespace
 
+// libFuzzer's arguments, made absolute before the first input moves the
+// process into its scratch folder: the corpus folders (read after that
+// move, and the first one written), and the folder of findings, which is
+// the folder the fuzzer was started in when none is given (a finding left
+// in the scratch folder would go with it).
+extern "C" int LLVMFuzzerInitialize(int* count, char*** values) {
+  static std::vector<std::string> kept;
+  static std::vector<char*> args;
+  const std::string here = std::filesystem::current_path().string() + "/";
+  auto absolute = [&](const std::string& path) { return path.empty() || path[0] == '/' ? path : here + path; };
+  bool prefix = false;
+  for (int k = 0; k < *count; ++k) {
+    std::string a = (*values)[k];
+    for (const char* option : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+      const size_t n = std::strlen(option);
+      if (a.compare(0, n, option) != 0) continue;
+      a = option + absolute(a.substr(n));
+      prefix = prefix || std::strcmp(option, "-artifact_prefix=") == 0;
+    }
+    if (k > 0 && a[0] != '-') a = absolute(a);
+    kept.push_back(a);
+  }
+  if (!prefix) kept.push_back("-artifact_prefix=" + here);
+  for (std::string& a : kept) args.push_back(a.data());
+  args.push_back(nullptr);
+  *count = static_cast<int>(kept.size());
+  *values = args.data();
+  return 0;
+}
+
 // Every exit of the engine's thread ends one run; other exits end the process.
 extern "C" void __wrap_exit(int status) {
   if (on_engine_thread) throw run_stopped{status};
@@ -156,19 +174,50 @@ void fuzz_write(const std::string& name, const uint8_t* data, size_t size) {
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-int fuzz_run(const std::vector<std::string>& args) {
+int fuzz_call(const std::function<void()>& body) {
   prepare();
-  job j{args, 0};
+  const bool outer = on_engine_thread;
+  on_engine_thread = true;
+  int status = 0;
+  try {
+    body();
+  } catch (const run_stopped& s) {
+    status = s.status;
+  }
+  on_engine_thread = outer;
+  return status;
+}
+
+int fuzz_call_on_engine_stack(const std::function<void()>& body) {
+  prepare();
+  job j{body, 0};
   pthread_attr_t attr;
   pthread_t engine;
   if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, engine_stack_bytes) != 0 ||
-      pthread_create(&engine, &attr, run_engine, &j) != 0) {
+      pthread_create(&engine, &attr, run_job, &j) != 0) {
     std::perror("fuzz harness: engine thread");
     std::abort();
   }
   pthread_join(engine, nullptr);
   pthread_attr_destroy(&attr);
   return j.status;
+}
+
+int fuzz_run(const std::vector<std::string>& args) {
+  return fuzz_call_on_engine_stack([&args] {
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    reset_options();
+    vykp_set_default_data_dirs(VYK_BUILD_DATA_DIR, VYK_INSTALL_DATA_DIR);  // the build's data, wherever this runs
+    struct closer {
+      ~closer() { close_run_files(); }
+    } at_end;
+    maininit(static_cast<int>(argv.size()) - 1, argv.data());
+    mainbody();
+  });
 }
 
 int document(const uint8_t* data, size_t size) {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ namespace fuzz {
 void prepare();
 // Writes bytes to a file of the scratch folder.
 void fuzz_write(const std::string& name, const uint8_t* data, size_t size);
+// Runs body on this thread, where an exit now ends the call instead of the
+// process: the exit status, 0 when body returns. For the library's readers,
+// whose recursion is bounded; the engine runs on a stack of its own
+// (fuzz_call_on_engine_stack, which fuzz_run uses).
+int fuzz_call(const std::function<void()>& body);
+int fuzz_call_on_engine_stack(const std::function<void()>& body);
 // Runs the program with these arguments (after the program name); the
 // exit status of the run.
 int fuzz_run(const std::vector<std::string>& args);
@@ -37,6 +44,10 @@ int fuzz_run(const std::vector<std::string>& args);
 int document(const uint8_t* data, size_t size);  // a document of an INI run
 int format(const uint8_t* data, size_t size);    // a format file, then a probe document
 int metric(const uint8_t* data, size_t size);    // a metric file, loaded at two sizes and used
+// A Type 1 font through the library's reader (type1.cpp): embedded whole
+// (slanted and extended), as a subset, and its built-in encoding read;
+// the worst exit status of the three.
+int type1(const uint8_t* data, size_t size);
 
 // The format a short INI run of the probe's definitions dumps, as bytes
 // (the seed of the format target and of the sweep).

@@ -2,7 +2,7 @@
 // build: the committed corpus as a test, a finding again, or the sweep of
 // a small format's items.
 //
-//   fuzz_replay_PROGRAM document|format|metric FILE...
+//   fuzz_replay_PROGRAM document|format|metric|type1 FILE...
 //                                                 each file through the target (the format
 //                                                 target first runs this build's small format:
 //                                                 committed formats go stale with every build)
@@ -13,7 +13,7 @@
 //
 // A crash ends the process (that is the finding); otherwise the counts of
 // the runs' exit statuses are printed and the status is 0, or 1 when an
-// input ended with a status other than 0 or 1.
+// input ended with a status other than 0, 1 or -1 (a fatal library error).
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,7 +89,7 @@ int report(const std::map<int, long>& statuses) {
   int worst = 0;
   for (const auto& [status, n] : statuses) {
     std::fprintf(out, "status %d: %ld run%s\n", status, n, n == 1 ? "" : "s");
-    if (status != 0 && status != 1) worst = 1;
+    if (status != 0 && status != 1 && status != -1) worst = 1;  // -1: a fatal library error
   }
   return worst;
 }
@@ -98,7 +98,7 @@ int report(const std::map<int, long>& statuses) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s document|format|metric FILE... | seed-format FILE | sweep [STEP]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s document|format|metric|type1 FILE... | seed-format FILE | sweep [STEP]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   // The runs work in the scratch folder: names are taken from here first.
   std::vector<std::string> files;
   for (int k = 2; k < argc; ++k) files.push_back(std::filesystem::absolute(argv[k]).string());
-  if (mode == "document" || mode == "format" || mode == "metric") {
+  if (mode == "document" || mode == "format" || mode == "metric" || mode == "type1") {
     if (mode == "format") {
       small_sizes();
       const std::string f = fuzz::small_format();
@@ -115,7 +115,10 @@ int main(int argc, char** argv) {
     }
     for (const std::string& name : files) {
       const std::string b = file_bytes(name.c_str());
-      const auto run = mode == "document" ? fuzz::document : mode == "format" ? fuzz::format : fuzz::metric;
+      const auto run = mode == "document" ? fuzz::document
+                       : mode == "format" ? fuzz::format
+                       : mode == "metric" ? fuzz::metric
+                                          : fuzz::type1;
       ++statuses[run(bytes_of(b), b.size())];
     }
     return report(statuses);

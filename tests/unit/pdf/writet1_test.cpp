@@ -5,125 +5,30 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
-#include "engine/core/text/print.h"
-#include "fixtures/main_fixture.h"
-#include "libpdf/output.h"
-#include "libpdf/writet1.h"
+#include "fixtures/type1_fixture.h"
+
+using namespace type1_fixture;
 
 namespace {
 
 const std::string urw = "/usr/share/fonts/type1/urw-base35/";
 const std::string roman = urw + "NimbusRoman-Regular.t1";
 
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string decrypt(const std::string& s, uint16_t key) { return vykt1::decrypt(s, key); }
+std::string encrypt(const std::string& s, uint16_t key) { return vykt1::encrypt(s, key); }
+std::string make_pfb(const sections& f) { return font_file(f, vykt1::form::pfb); }
+std::string make_pfa(const sections& f) { return font_file(f, vykt1::form::pfa); }
+std::vector<std::string> glyph_names(const std::string& plain) { return entries({"", plain, ""}, "glyph"); }
 
-void write_file(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-std::string decrypt(const std::string& s, uint16_t key) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(t1_decrypt_byte(static_cast<uint8_t>(c), &key));
-  return out;
-}
-std::string encrypt(const std::string& s, uint16_t key) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(t1_encrypt_byte(static_cast<uint8_t>(c), &key));
-  return out;
-}
-
-// The three sections of the font written last, the middle one decrypted.
-struct sections {
-  std::string clear, plain, trailer;
-};
-
-sections take_font() {
-  std::string all(reinterpret_cast<char*>(ff_buf_tab), ff_buf_ptr);
-  ff_buf_ptr = 0;
-  sections s;
-  s.clear = all.substr(0, static_cast<size_t>(t1_length1));
-  s.plain = decrypt(all.substr(static_cast<size_t>(t1_length1), static_cast<size_t>(t1_length2)), 55665);
-  s.trailer = all.substr(static_cast<size_t>(t1_length1 + t1_length2), static_cast<size_t>(t1_length3));
-  return s;
-}
-
-std::string segment(int type, const std::string& data) {
-  std::string s = {static_cast<char>(128), static_cast<char>(type)};
-  uint32_t n = static_cast<uint32_t>(data.size());
-  for (int i = 0; i < 4; i++) s += static_cast<char>((n >> (8 * i)) & 0xff);
-  return s + data;
-}
-
-std::string make_pfb(const sections& f) {
-  return segment(1, f.clear) + segment(2, encrypt(f.plain, 55665)) + segment(1, f.trailer) +
-         std::string{static_cast<char>(128), 3};
-}
-
-std::string make_pfa(const sections& f) {
-  static const char* hex = "0123456789abcdef";
-  std::string enc = encrypt(f.plain, 55665), out = f.clear;
-  for (size_t i = 0; i < enc.size(); i++) {
-    out += hex[static_cast<uint8_t>(enc[i]) >> 4];
-    out += hex[static_cast<uint8_t>(enc[i]) & 15];
-    if (i % 32 == 31) out += '\n';
-  }
-  return out + "\n" + f.trailer;
-}
-
-// The charstring names of a decrypted encrypted part.
-std::vector<std::string> glyph_names(const std::string& plain) {
-  std::vector<std::string> names;
-  size_t p = plain.find("/CharStrings");
-  std::regex entry("\n/([A-Za-z0-9._]+) [0-9]+ RD ");
-  std::string rest = plain.substr(p);
-  // charstring data may hold any byte: scan entry by entry by length
-  size_t k = rest.find('\n');
-  while (k != std::string::npos && k + 1 < rest.size() && rest[k + 1] == '/') {
-    size_t sp = rest.find(' ', k + 2);
-    names.push_back(rest.substr(k + 2, sp - k - 2));
-    size_t rd = rest.find(" RD ", sp);
-    long n = std::strtol(rest.c_str() + sp + 1, nullptr, 10);
-    k = rest.find('\n', rd + 4 + static_cast<size_t>(n));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// A subset request for the codes flagged in used.
-t1_request subset_of(const std::string& file, const bool* used, t1_mode mode = t1_embed_subset) {
-  t1_request r;
-  r.file = file;
-  r.mode = mode;
-  r.tag = "ABCDEF";
-  r.used = used;
-  return r;
-}
-
-class Type1 : public ::testing::Test {
+class Type1 : public Type1Test {
  protected:
   void SetUp() override {
     if (access(roman.c_str(), R_OK) != 0) GTEST_SKIP() << "fonts-urw-base35 is not installed";
-    main_fixture::fresh_engine();
-    selector = sel::term_only;  // the library's messages on the terminal
-    dir = ::testing::TempDir() + "t1_test_" + std::to_string(getpid());
-    std::system(("mkdir -p " + dir).c_str());
-    ff_buf_ptr = 0;
+    Type1Test::SetUp();
   }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
   sections whole(const std::string& file, int slant = 0, int extend = 0) {
     t1_request r;
     r.file = file;
@@ -132,7 +37,6 @@ class Type1 : public ::testing::Test {
     EXPECT_TRUE(writet1(r));
     return take_font();
   }
-  std::string dir;
 };
 
 TEST(Type1Cipher, EncryptionAndDecryptionAreInverse) {
@@ -210,53 +114,6 @@ TEST_F(Type1, BuiltInEncodingIsRead) {
   EXPECT_EQ(t1_builtin_glyph_names[100], "B");
   EXPECT_EQ(t1_builtin_glyph_names[101], "A");
   EXPECT_EQ(t1_builtin_glyph_names[0], ".notdef");
-}
-
-// A one-page PDF showing "text" in the font with an embedded font file.
-std::string tiny_pdf(const std::string& basefont, const std::string& fontfile, const std::string& text,
-                     int32_t l1, int32_t l2, int32_t l3, const std::string& extra) {
-  std::vector<std::string> objs = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 60] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      "",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /" + basefont + " /FontDescriptor 6 0 R >>",
-      "<< /Type /FontDescriptor /FontName /" + basefont +
-          " /Flags 34 /FontBBox [-168 -281 1000 924] /ItalicAngle 0 /Ascent 683 /Descent -217 "
-          "/CapHeight 662 /StemV 84 /FontFile 7 0 R" + extra + " >>",
-      ""};
-  std::string content = "BT /F1 36 Tf 10 15 Td (" + text + ") Tj ET";
-  objs[3] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
-  objs[6] = "<< /Length " + std::to_string(fontfile.size()) + " /Length1 " + std::to_string(l1) +
-            " /Length2 " + std::to_string(l2) + " /Length3 " + std::to_string(l3) + " >>\nstream\n" +
-            fontfile + "\nendstream";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> at;
-  for (size_t i = 0; i < objs.size(); i++) {
-    at.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  char buf[32];
-  for (size_t a : at) {
-    std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", a);
-    pdf += buf;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 TEST_F(Type1, SubsetHoldsNotdefTheUsedGlyphsAndRendersLikeTheWholeFont) {

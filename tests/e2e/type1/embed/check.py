@@ -167,6 +167,9 @@ def main():
     t1 = Font("whole-t1")
     print("whole-t1: the package's binary file embeds the same bytes as the PFB:",
           yes(t1.data == whole.data and t1.lengths == whole.lengths))
+    pfa = Font("whole-pfa")
+    print("whole-pfa: a PFA made by our converter embeds the same bytes as the PFB:",
+          yes(pfa.data == whole.data and pfa.lengths == whole.lengths))
 
     slanted = Font("slanted")
     for key in (rb"/FontMatrix", rb"/FontName", rb"/ItalicAngle"):
@@ -197,6 +200,18 @@ def main():
     again = Font("ac-again")
     print("ac-again: the same tag and font file:", yes(again.tag == ac.tag and again.data == ac.data))
     print("ab: another tag:", yes(Font("ab").tag != ac.tag))
+
+    builtin = Font("builtin")
+    encoding = pdf_objects("builtin.pdf.seen")[ref(builtin.dict["/Encoding"])][0]
+    print("builtin: /Encoding", encoding["/Differences"], "; /CharSet", builtin.descriptor["/CharSet"][2:])
+    print("builtin: the subset's own encoding:",
+          yes(re.search(rb"/Encoding StandardEncoding def\n", builtin.clear) is not None))
+
+    moved = Font("moved")
+    encoding = pdf_objects("moved.pdf.seen")[ref(moved.dict["/Encoding"])][0]
+    print("moved: /Encoding", encoding["/Differences"][-4:], "; /CharSet", moved.descriptor["/CharSet"][2:],
+          "; /FirstChar", moved.dict["/FirstChar"], "/LastChar", moved.dict["/LastChar"])
+    print("moved: the subset encodes the space at 255:", yes(b"dup 255 /space put\n" in moved.clear))
 
     ascii_font = Font("ascii")
     size = os.path.getsize("ascii.pdf.seen")
