@@ -6,7 +6,10 @@
 # within a second: one paragraph of 20,000 words with a wide tolerance,
 # and one horizontal block of 20,000 words. Last, the memory high-water
 # mark of a 15-page run against the full run (it must be the same: the
-# document repeats its first 15 pages).
+# document repeats its first 15 pages). Last of all, the same pages set
+# by the hyphenating pass with the base format's English patterns
+# (macros/base.vyk dumped as a format, every paragraph's first pass
+# skipped), NimbusRoman-Regular, against the run without hyphenation.
 # Usage: bench/typeset.sh [BUILD_DIR] [PAGES]   (defaults: build, 1500)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,10 +18,13 @@ pages=${2:-1500}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs PROG on DOC.vyk in the work folder; prints the seconds it took.
+# Runs PROG on DOC.vyk in the work folder (an INI run, or one with the
+# format FMT when given); prints the seconds it took.
 run_doc() {
+  mode=-ini
+  [ -z "$3" ] || mode="&$3"
   start=$(date +%s.%N)
-  if ! (cd "$work" && LC_ALL=C "$build/$1" -ini -interaction=batchmode "$2.vyk" >/dev/null 2>&1); then
+  if ! (cd "$work" && LC_ALL=C "$build/$1" -interaction=batchmode "$mode" "$2.vyk" >/dev/null 2>&1); then
     echo "$1: the run of $2 failed; the end of its transcript:" >&2
     tail -20 "$work/$2.log" >&2
     exit 1
@@ -54,4 +60,18 @@ for font in test-grid NimbusRoman-Regular; do
     same=$([ "$short" = "$full" ] && echo "the same" || echo "DIFFERENT")
     echo "$prog, $font: memory high-water mark $short words at 15 pages, $full at $pages pages: $same"
   done
+done
+
+# The hyphenating pass with the base format's patterns.
+cp "$here/../macros/base.vyk" "$here/../macros/hyphen-en.vyk" "$work/"
+# Into DVI like the runs above (a run from a format writes PDF by default).
+{ printf '\\pdfmode=0\n'; python3 "$here/typeset_gen.py" "$pages" NimbusRoman-Regular; } > "$work/first.vyk"
+{ printf '\\pdfmode=0\n'; python3 "$here/typeset_gen.py" --second-pass "$pages" NimbusRoman-Regular; } > "$work/second.vyk"
+for prog in halvune sorvan; do
+  [ -x "$build/$prog" ] || continue
+  run_doc "$prog" base >/dev/null
+  t1=$(run_doc "$prog" first base)
+  t2=$(run_doc "$prog" second base)
+  awk -v p="$prog" -v n="$pages" -v a="$t1" -v b="$t2" \
+    'BEGIN { printf "%s, NimbusRoman-Regular, base format: %d pages in %.3f s (%.0f pages/s) without hyphenation, %.3f s (%.0f pages/s) in the hyphenating pass\n", p, n, a, n / a, b, n / b }'
 done

@@ -4,6 +4,8 @@ made-up words, a fixed number of pages, each page a vertical block of one
 page's lines emitted as a page; the pages repeat after 15 different ones.
 
   typeset_gen.py PAGES FONT [--seed N]           the paged document
+  typeset_gen.py --second-pass PAGES FONT        the same, every paragraph
+                                                 set by the hyphenating pass
   typeset_gen.py --long-paragraph WORDS FONT     one paragraph, wide tolerance
   typeset_gen.py --long-box WORDS FONT           one horizontal block
 
@@ -55,8 +57,8 @@ def preamble(font):
 CYCLE = 15
 
 
-def paged(pages, font, seed):
-    out = [preamble(font)]
+def paged(pages, font, seed, extra=""):
+    out = [preamble(font) + extra]
     for page in range(pages):
         rng = random.Random(seed * 1000 + page % CYCLE)
         out.append("\\emitpage\\vblock{")
@@ -80,7 +82,10 @@ def long_box(n, font):
 
 
 def main(argv):
-    if len(argv) >= 3 and argv[0] == "--long-paragraph":
+    if len(argv) >= 3 and argv[0] == "--second-pass":
+        # A first tolerance of -1 skips the pass without hyphenation.
+        sys.stdout.write(paged(int(argv[1]), argv[2], 1, "\\firsttolerance=-1\n"))
+    elif len(argv) >= 3 and argv[0] == "--long-paragraph":
         sys.stdout.write(long_paragraph(int(argv[1]), argv[2]))
     elif len(argv) >= 3 and argv[0] == "--long-box":
         sys.stdout.write(long_box(int(argv[1]), argv[2]))

@@ -182,7 +182,10 @@ bool input_line(FILE* f) {
   last = first;
   int c = EOF;
   for (;;) {
-    c = read_byte(f);
+    // The file is read by this thread only: no lock per byte. An end of
+    // file or an error goes through read_byte, which retries interrupted reads.
+    c = getc_unlocked(f);
+    if (c == EOF) c = read_byte(f);
     if (c == EOF || c == '\n' || c == '\r') break;
     if (last >= bufsize) line_too_long();  // a byte that no longer fits
     buffer[last++] = static_cast<uint8_t>(c);

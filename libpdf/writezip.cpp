@@ -13,6 +13,7 @@ namespace {
 constexpr uInt out_size = 32768;
 z_stream zs;
 bool active = false;  // a stream is being compressed
+int zs_level = -1;    // the level zs was set up for, -1 before the first stream
 Bytef out_buf[out_size];
 
 void write_out(uInt n) {
@@ -28,12 +29,22 @@ void writezip(bool finish) {
   // stream's start is its own flag, not a length of 0.
   if (!active) {
     active = true;
-    zs.zalloc = Z_NULL;
-    zs.zfree = Z_NULL;
-    zs.opaque = Z_NULL;
     integer level = int_par(layout::intpar::pdf_compress_level);
     level = level < 0 ? 0 : level > 9 ? 9 : level;
-    if (deflateInit(&zs, level) != Z_OK) sorvan_fail("zlib: %s() failed", "deflateInit");
+    // The compressor of the last stream is reset for the next one at the
+    // same level (the same output as a new one, without setting up its
+    // tables again); a new level gets a new compressor.
+    if (zs_level == level) {
+      if (deflateReset(&zs) != Z_OK) sorvan_fail("zlib: %s() failed", "deflateReset");
+    } else {
+      if (zs_level >= 0) deflateEnd(&zs);
+      zs.zalloc = Z_NULL;
+      zs.zfree = Z_NULL;
+      zs.opaque = Z_NULL;
+      zs_level = -1;
+      if (deflateInit(&zs, level) != Z_OK) sorvan_fail("zlib: %s() failed", "deflateInit");
+      zs_level = level;
+    }
     zs.next_out = out_buf;
     zs.avail_out = out_size;
   }
@@ -54,7 +65,6 @@ void writezip(bool finish) {
   if (finish) {
     write_out(out_size - zs.avail_out);
     active = false;
-    if (deflateEnd(&zs) != Z_OK) sorvan_fail("zlib: %s() failed", "deflateEnd");
     xfflush(pdffile);
   }
 }

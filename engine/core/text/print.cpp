@@ -67,14 +67,16 @@ integer new_line_char() { return zeqtb != nullptr ? int_par(layout::intpar::new_
 
 // ---------------------------------------------------------------------------
 // Characters and line ends.
+// Only the engine's thread prints, so the streams are written without a
+// lock per character.
 namespace {
-void term_put(int c) { std::putc(xchr[c & 0xFF], stdout); }
+void term_put(int c) { putc_unlocked(xchr[c & 0xFF], stdout); }
 void log_put(int c) {
-  if (logfile != nullptr) std::putc(xchr[c & 0xFF], logfile);
+  if (logfile != nullptr) putc_unlocked(xchr[c & 0xFF], logfile);
 }
-void term_cr() { std::putc('\n', stdout); }
+void term_cr() { putc_unlocked('\n', stdout); }
 void log_cr() {
-  if (logfile != nullptr) std::putc('\n', logfile);
+  if (logfile != nullptr) putc_unlocked('\n', logfile);
 }
 }  // namespace
 

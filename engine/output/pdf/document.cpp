@@ -13,6 +13,7 @@
 #include "engine/core/text/strpool.h"
 #include "engine/core/expansion/scanning.h"
 #include "engine/output/pdf/objects.h"
+#include "engine/output/pdf/pagezip.h"
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/pdfship.h"
 #include "engine/output/pdf/stream.h"
@@ -270,6 +271,7 @@ void print_summary() {
 bool pdf_finishing() { return finishing; }
 
 void pdf_finish_document() {
+  pagezip_flush();  // the last page's content object
   assert(pdf_objects_consistent());  // debug builds: the lists hold together
   finishing = true;
   pdfflush();

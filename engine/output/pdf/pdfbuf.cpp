@@ -161,10 +161,22 @@ integer zdividescaled(scaled s, scaled m, integer dd) {
   }
   if (m == 0) zpdferror(txt::pdf_division_title, txt::pdf_division_zero);
   if (m >= 214748364) zpdferror(txt::pdf_division_title, txt::pdf_division_large);
-  integer q = s / m, r = s % m;
-  for (integer k = 0; k < dd; ++k) {
-    q = 10 * q + (10 * r) / m;
-    r = (10 * r) % m;
+  // The quotient of s * 10^dd by m and its remainder, in one division;
+  // digit by digit long division gives the same pair.
+  // The common case (a width at a font size) fits 32 bits, whose
+  // division is the quicker.
+  const int64_t scaled_up = static_cast<int64_t>(s) * ten_pow[dd];
+  integer q, r;
+  if (scaled_up < m) {  // the position after a character: a quotient of 0
+    q = 0;
+    r = static_cast<integer>(scaled_up);
+  } else if (scaled_up <= INT32_MAX) {
+    const uint32_t u = static_cast<uint32_t>(scaled_up), um = static_cast<uint32_t>(m);
+    q = static_cast<integer>(u / um);
+    r = static_cast<integer>(u % um);
+  } else {
+    q = static_cast<integer>(scaled_up / m);
+    r = static_cast<integer>(scaled_up % m);
   }
   if (2 * r >= m) {
     ++q;

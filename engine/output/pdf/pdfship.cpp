@@ -9,6 +9,7 @@
 #include "engine/core/tables/eqtb.h"
 #include "engine/output/listout.h"
 #include "engine/output/pdf/objects.h"
+#include "engine/output/pdf/pagezip.h"
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/stream.h"
 #include "engine/output/pdf/toktext.h"
@@ -30,6 +31,7 @@ scaled curhoffset, curvoffset;
 strnumber pdfresnameprefix;
 
 void initialize_pdf_ship() {
+  initialize_pagezip();
   pdflastpage = pdflastpages = pdflaststream = 0;
   curpagewidth = curpageheight = curhoffset = curvoffset = 0;
   pdfresnameprefix = 0;
@@ -200,7 +202,14 @@ void zpdfshipout(pointer p, bool shippingpage) {
   curpageheight = static_cast<scaled>(h);
   pdflastpage = zgetobj(objkind::page, totalpages + 1, false);
   obj_aux(pdflastpage) = 1;
-  zpdfnewdict(objkind::plain, 0);
+  // A compressed content stream is written when its compression is done
+  // (pagezip.h); its number is taken now, for the page's dictionary.
+  integer level = int_par(intpar::pdf_compress_level);
+  if (level > 9) level = 9;
+  if (level > 0)
+    zpdfcreateobj(objkind::plain, 0);
+  else
+    zpdfnewdict(objkind::plain, 0);
   pdflaststream = objptr;
   curh = curhoffset;
   curv = height(p) + curvoffset;
@@ -208,7 +217,10 @@ void zpdfshipout(pointer p, bool shippingpage) {
   pdforiginv = curpageheight;
   pdfh = pdflasth = pdforiginh;
   pdfv = pdflastv = pdforiginv;
-  pdfbeginstream();
+  if (level > 0)
+    pagezip_begin();
+  else
+    pdfbeginstream();
   write_scaling();
   tempptr = p;
   if (type(p) == nodetype::vlist)
@@ -218,7 +230,10 @@ void zpdfshipout(pointer p, bool shippingpage) {
   ++totalpages;
   curs = -1;
   pdfendtext();
-  pdfendstream();
+  if (level > 0)
+    pagezip_end(pdflaststream, level);
+  else
+    pdfendstream();
   write_page_dict(resources);
   write_resources(resources);
   shipout_finish(p, true);

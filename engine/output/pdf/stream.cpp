@@ -10,6 +10,7 @@
 #include "engine/core/input/filenames.h"
 #include "engine/core/layout.h"
 #include "engine/core/tables/eqtb.h"
+#include "engine/output/pdf/pagezip.h"
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/vf.h"
 #include "frame/fileio.h"
@@ -96,6 +97,9 @@ void pdfflush() {
       writezip(true);
       zipwritestate = 0;
       break;
+    case 3:
+      pagezip_collect(pdfbuf, static_cast<size_t>(pdfptr));
+      break;
   }
   pdfptr = 0;
   check_file_size();
@@ -104,7 +108,7 @@ void pdfflush() {
 void pdfbeginstream() {
   ensurepdfopen();
   pdfprintln(txt::pdf_length_entry);
-  pdfstreamlengthoffset = pdfoffset() - 11;
+  pdfstreamlengthoffset = pdfoffset() - stream_length_placeholder_back;
   pdfstreamlength = 0;
   if (int_par(layout::intpar::pdf_compress_level) > 0) {
     pdfprintln(txt::pdf_flate_entry);
@@ -195,9 +199,23 @@ void zpdfmoveto(integer v, scaled vout) {
   pdflastv = pdfv;
 }
 
+// The last widths seen at their sizes and what each adds to pdfh: a page
+// has few different widths, and each is divided once.
+namespace {
+struct width_memo {
+  scaled w = 0, size = 0, out = 0;
+};
+width_memo width_memos[256];
+}  // namespace
+
 void pdf_add_char_width(scaled w, scaled size) {
-  zdividescaled(w, size, 3);
-  pdfh += scaledout;
+  width_memo& m = width_memos[static_cast<uint32_t>(w ^ (size * 31)) & 255];
+  if (m.size != size || m.w != w || size == 0) {
+    zdividescaled(w, size, 3);
+    m = {w, size, scaledout};
+  }
+  scaledout = m.out;
+  pdfh += m.out;
 }
 
 void pdfsetfont(integer f) {

@@ -23,11 +23,15 @@
 #include "engine/core/memory/memword.h"
 
 constexpr scaled dim1bp = 65782;  // one big point, rounded: the thin-rule threshold
+// The "/Length" line ends in ten blanks the length is patched over, then
+// the line end: its placeholder starts this many bytes before the line's end.
+constexpr int64_t stream_length_placeholder_back = 11;
 
 // ---- changes during a run ----
 extern FILE* pdffile;                  // the PDF file; null until opened
 extern strnumber pdffilename;          // its name as opened; 0 until then
-extern integer zipwritestate;          // 0 plain, 1 through the compressor, 2 finish it
+extern integer zipwritestate;          // 0 plain, 1 through the compressor, 2 finish it,
+                                       // 3 a page's content kept back (pagezip.h)
 extern int64_t pdfstreamlength;        // bytes of the current stream's data
 extern int64_t pdfstreamlengthoffset;  // offset of its ten-character length placeholder
 extern int64_t pdfsaveoffset;          // offset of a plain stream's first data byte

@@ -14,6 +14,7 @@
 #include "engine/typesetter/fonts/fonts.h"
 #include "engine/typesetter/hyphenation/hyph_format.h"
 #include "engine/typesetter/hyphenation/patterns.h"
+#include "engine/typesetter/lists/lists.h"
 #include "engine/typesetter/paragraph/linebreak.h"
 
 using namespace layout;
@@ -145,8 +146,22 @@ int32_t reconstitute(int32_t j, int32_t n, int32_t bchar, int32_t hchar) {
         q = fontinfo[k];
     } else {
       q = charinfo(hf, curl);
+      ligkern_stop stop;
       if (chartag(q) != fontlayout::lig_tag) {
         program = false;
+      } else if (ligkern_lookup(hf, q, currh < non_char ? currh : curr, stop)) {
+        // The scan below starts at the instruction that applies, or is
+        // past the program's end at once.
+        if (stop.read == 0) {
+          program = false;
+          if (currh != non_char) {
+            currh = non_char;
+            again = true;
+          }
+        } else {
+          k = stop.k;
+          q = fontinfo[k];
+        }
       } else {
         k = ligkernstart(hf, q);
         q = fontinfo[k];
@@ -470,6 +485,9 @@ void start_hyphenation_pass() {
 void language_changed_in_paragraph() { set_hyph_index(); }
 
 void hyphenate_following_word() {
+  // Without pattern operations and exceptions no word gets a hyphen, and
+  // the search would only read the nodes.
+  if (fmt_pending::trie.trieopptr == 0 && fmt_pending::hyph.hyphcount == 0) return;
   pointer prevs = curp;
   pointer s = link(prevs);
   if (s == null) return;

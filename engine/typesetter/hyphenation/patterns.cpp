@@ -514,6 +514,7 @@ integer hyphexceptioncount() { return fmt_pending::hyph.hyphcount; }
 
 int32_t find_exception(const int32_t* hc, int32_t hn, int32_t lang) {
   const fmt_pending::hyph_tables& x = fmt_pending::hyph;
+  if (x.hyphcount == 0) return -1;  // no exceptions: no word to hash
   int32_t h = hc[1];
   for (int32_t j = 2; j <= hn; ++j) h = (h + h + hc[j]) % hyph_prime;
   h = (h + h + lang) % hyph_prime;

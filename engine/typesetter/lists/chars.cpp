@@ -12,6 +12,8 @@
 // This is the engine's hottest path after expansion: character nodes come
 // from the free list of single words inline, and the loop makes no
 // indirect call per character.
+#include <vector>
+
 #include "engine/core/arith/arith.h"
 #include "engine/core/diagnostics/errors.h"
 #include "engine/core/expansion/expand.h"
@@ -48,7 +50,12 @@ bool insdisc = false;
 bool cancelboundary = false;
 internalfont badligfont = -1;
 
+namespace {
+void clear_program_index();
+}
+
 void initialize_lists() {
+  clear_program_index();
   ligaturepresent = false;
   cancelboundary = false;
   lfthit = false;
@@ -121,6 +128,93 @@ inline void adjust_space_factor(integer c) {
   } else {
     setspacefactor(mains);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The index of the lig/kern programs. The scan of a character's program
+// for the next character follows the same instructions whatever that
+// character is, up to the first instruction that applies to it; so one
+// walk over a program tells, for each next character, which instruction
+// applies and after how many instructions read, or how many are read to
+// the program's end. The loop then goes straight to the instruction (or
+// past the end) and counts the instructions as the scan would have: the
+// same instruction, the same count, no scan per character. A program is
+// indexed the first time the loop runs it; the fonts' programs do not
+// change once loaded, and each run starts with an empty index.
+struct program_walk {
+  integer start;     // the first instruction read (after an indirection)
+  integer end_read;  // instructions read when none applies
+  int32_t firsts;    // where the program's entries begin in applies
+};
+constexpr int32_t not_indexed = -1;  // a program the scan must walk
+constexpr int32_t not_yet_seen = -2;
+constexpr int32_t programs_per_font = 256;  // by the remainder of the character's info
+std::vector<int32_t> program_of;            // font * 256 + program: index into walks
+std::vector<program_walk> walks;
+// Per indexed program, for each next character: instructions read up to the
+// one that applies (0: none applies) and that instruction's index.
+std::vector<integer> applies;
+
+void clear_program_index() {
+  program_of.clear();
+  walks.clear();
+  applies.clear();
+}
+
+// Walks the program of font f whose first instruction is at k (the
+// character's info has the lig tag) and enters it into the index.
+int32_t index_program(internalfont f, integer k) {
+  fontinfoword w = fontinfo[k];
+  if (skipbyte(w) > fontlayout::stop_flag) k = ligkernrestart(f, w);
+  program_walk walk{k, 0, static_cast<int32_t>(applies.size())};
+  applies.resize(applies.size() + 2 * 256, 0);
+  for (integer read = 1;; ++read) {
+    if (k < 0 || k >= fmemptr || read > max_program_steps) {
+      // Damaged font data: no index; the scan itself runs into the
+      // step limit or the stop as before.
+      applies.resize(static_cast<size_t>(walk.firsts));
+      return not_indexed;
+    }
+    w = fontinfo[k];
+    const int sk = skipbyte(w);
+    const size_t e = static_cast<size_t>(walk.firsts) + 2 * static_cast<size_t>(nextchar(w));
+    if (sk <= fontlayout::stop_flag && applies[e] == 0) {
+      applies[e] = read;
+      applies[e + 1] = k;
+    }
+    if (sk >= fontlayout::stop_flag) {
+      walk.end_read = read;
+      break;
+    }
+    k += sk + 1;
+  }
+  walks.push_back(walk);
+  return static_cast<int32_t>(walks.size() - 1);
+}
+
+// The index entry of font f's program for a character with info ci, made
+// on first use; not_indexed for a program the scan must walk.
+inline int32_t program_index(internalfont f, fontinfoword ci) {
+  const size_t slot = static_cast<size_t>(f) * programs_per_font + static_cast<size_t>(rembyte(ci));
+  if (slot >= program_of.size()) [[unlikely]]
+    program_of.resize((static_cast<size_t>(f) + 1) * programs_per_font, not_yet_seen);
+  int32_t& p = program_of[slot];
+  if (p == not_yet_seen) [[unlikely]]
+    p = index_program(f, ligkernstart(f, ci));
+  return p;
+}
+
+// The entry of the index for next character c of indexed program p.
+inline ligkern_stop stop_of(int32_t p, int32_t c) {
+  const program_walk& walk = walks[static_cast<size_t>(p)];
+  ligkern_stop stop;
+  stop.end_read = walk.end_read;
+  if (c >= 0 && c < 256) {
+    const size_t e = static_cast<size_t>(walk.firsts) + 2 * static_cast<size_t>(c);
+    stop.read = applies[e];
+    stop.k = applies[e + 1];
+  }
+  return stop;
 }
 
 // A program that never ends: reported once, and the font's programs are
@@ -204,6 +298,22 @@ lookahead1:
 lig:
   if (chartag(maini) != fontlayout::lig_tag || curr == non_char || mainf == badligfont)
     goto wrapup_rt;
+  if (const int32_t p = program_index(mainf, maini); p != not_indexed) {
+    // Straight to the instruction the scan would stop at, counting the
+    // instructions it would have read; near the step limit the scan runs.
+    const ligkern_stop stop = stop_of(p, curr);
+    if (stop.read == 0) {
+      if (steps + stop.end_read <= max_program_steps) {
+        steps += stop.end_read;
+        goto wrapup_rt;
+      }
+    } else if (steps + stop.read <= max_program_steps) {
+      steps += stop.read - 1;
+      maink = stop.k;
+      mainj = fontinfo[maink];
+      goto lig2;
+    }
+  }
   maink = ligkernstart(mainf, maini);
   mainj = fontinfo[maink];
   if (skipbyte(mainj) <= fontlayout::stop_flag) goto lig2;
@@ -302,6 +412,13 @@ movelig:
     curr = character(ligstack);
   }
   goto lig;
+}
+
+bool ligkern_lookup(internalfont f, fontinfoword ci, int32_t c, ligkern_stop& stop) {
+  const int32_t p = program_index(f, ci);
+  if (p == not_indexed) return false;
+  stop = stop_of(p, c);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

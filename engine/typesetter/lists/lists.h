@@ -56,6 +56,19 @@ bool maincharloop();
 inline mainloop_step charloop() {
   return maincharloop() ? mainloop_step::redispatch : mainloop_step::read_next;
 }
+// Where the scan of a lig/kern program stops for one next character: the
+// character loop's index of the programs (each walked once), which the
+// rebuilding of hyphenated words reads too. For font f and a character
+// whose info ci has the lig tag, and next character c: the first
+// instruction that applies (k) and how many instructions the scan reads up
+// to it and with it (read), or read 0 when none applies (c above 255
+// included) and end_read, how many it reads to the program's end. False
+// for a program the caller must scan itself (damaged font data).
+struct ligkern_stop {
+  integer k = 0, read = 0, end_read = 0;
+};
+bool ligkern_lookup(internalfont f, fontinfoword ci, int32_t c, ligkern_stop& stop);
+
 // A space with a space factor of 1000, and one with any other factor.
 void appendnormalspace();
 void appspace();

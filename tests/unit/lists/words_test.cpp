@@ -188,6 +188,29 @@ TEST_F(Words, ALoopingLigatureProgramIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(block_items(1).size(), 2u);
 }
 
+TEST_F(Words, TheFirstInstructionThatAppliesWinsPastSkipsAndAnIndirection) {
+  // a's program starts with an indirection to instruction 2, whose skip
+  // jumps over instruction 3 to 4 and 5; the second entry for b is never
+  // reached. Each pair is looked up again in one word and in the next.
+  font_fixture::font_description d;
+  d.glyphs = {{'a', 5, 0, 0, 0, 0}, {'b', 4}, {'c', 3}, {'d', 2}};
+  d.program = {{129, 0, 0, 2},      // 0: go to 2
+               {0, 'c', 128, 0},    // 1: not read
+               {1, 'b', 128, 1},    // 2: a b: 2pt, then on to 4
+               {0, 'c', 128, 0},    // 3: skipped
+               {0, 'b', 128, 0},    // 4: a b again: not reached
+               {128, 'c', 128, 2}}; // 5: a c: 3pt, the end
+  d.kerns = {1, 2, 3};
+  setequiv(layout::cur_font_loc, font_fixture::make_font(d));
+  run("\\setblock1=\\hblock{abacad ab}\\endrun\n");
+  const std::vector<item> expected{ch('a'), kern(2), ch('b'), ch('a'), kern(3), ch('c'), ch('a'),
+                                   ch('d'),  {nodetype::glue, 0}, ch('a'), kern(2), ch('b')};
+  std::vector<item> got = block_items(1);
+  ASSERT_EQ(got.size(), expected.size());
+  got[8].value = 0;  // the interword glue's width is not the point here
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(Words, DiacriticsAreCentredAndShiftedToTheAccentee) {
   // The accent (period, 1pt wide, 1pt high) over a (5pt wide, 5pt high;
   // x-height 5pt: no shift) and over f (7pt high: shifted up 2pt).
