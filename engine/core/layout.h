@@ -330,11 +330,10 @@ static_assert(out_param_token == 1280 && match_token == 3328 && end_match_token 
 
 // ---------------------------------------------------------------------------
 // Expressions and pseudo files of the extended mode (expr.cpp, pseudo.cpp):
-// the expression stack's node, the operation codes, the factor tokens.
+// the operation codes, the factor tokens (the expression stack's node is in
+// engine/core/memory/nodes.h).
 namespace layout::expr {
-constexpr int32_t node_size = 4;              // one suspended level of the expression stack
-constexpr int32_t e_word = 1, t_word = 2, n_word = 3;  // its saved e, t and n
-constexpr int32_t none = 0, add = 1, sub = 2, mult = 3, div = 4, scale = 5;  // r, s and o
+constexpr int32_t none = 0, add = 1, sub = 2, mult = 3, div = 4, scale = 5;  // pending operations
 constexpr int32_t other_token = tok::other_token;
 constexpr int32_t lparen = other_token + '(', rparen = other_token + ')';
 constexpr int32_t plus = other_token + '+', minus = other_token + '-';

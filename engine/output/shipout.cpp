@@ -209,7 +209,7 @@ bool shipout_fits(pointer p) {
 
 void shipout_too_large(pointer p) {
   printerr(txt::out_huge);
-  help2(txt::out_huge_help1, txt::out_huge_help2);
+  help(txt::out_huge_help);
   error();
   if (int_par(intpar::tracing_output) <= 0) {
     begindiagnostic();

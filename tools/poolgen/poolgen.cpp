@@ -2,7 +2,8 @@
 // engine needs of them at build time.
 //
 // Inputs: the table of texts (a folder of "key<TAB>text" section files, read
-// in file-name order) and the vocabulary table (primitive names, command
+// in the order their MANIFEST names them; an entry followed by lines that
+// start with a TAB is a help block) and the vocabulary table (primitive names, command
 // codes, modifiers, availability; keywords). Outputs, into --out:
 //   halvune.pool, sorvan.pool   the string-pool files (same strings, own check line)
 //   pool_strings.h              string numbers as constants txt::key
@@ -11,8 +12,10 @@
 // and the reference list of primitives (--docs).
 //
 // It fails (exit 1, a message naming the line) on a text longer than 99
-// bytes, a duplicate key, string 263 not being empty, and a pool that does
-// not fit the default pool size.
+// bytes, a duplicate key, string 263 not being empty, a help block of more
+// lines than the error routine holds, a text file the manifest does not
+// name or a name without a file, and a pool that does not fit the default
+// pool size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,15 +31,22 @@
 
 #define VYK_EXTENDED 1
 #include "engine/core/layout.h"
+#include "engine/core/text/help_block.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+struct Line {
+  std::string text;
+  std::string where;
+};
+
 struct Text {
   std::string key;
   std::string text;
-  std::string where;  // file:line, for messages
+  std::string where;          // file:line, for messages
+  std::vector<Line> lines;    // a help block's lines after the first
 };
 
 struct Prim {
@@ -79,27 +89,77 @@ std::string strip_cr(std::string s) {
   return s;
 }
 
-std::vector<Text> read_texts(const fs::path& dir) {
+// The manifest: the text files' names in the order of their strings, one a
+// line; blank lines and lines starting with '#' are comments. Every .tsv
+// file of the folder must be named, and every name must be a file.
+std::vector<fs::path> read_manifest(const fs::path& dir) {
+  const fs::path manifest = dir / "MANIFEST";
+  std::ifstream in(manifest, std::ios::binary);
+  if (!in)
+    fail("cannot read " + manifest.string() + ": it names the text files in the order of their strings");
   std::vector<fs::path> files;
+  std::set<std::string> named;
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    line = strip_cr(line);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = "MANIFEST:" + std::to_string(n);
+    if (line.find('/') != std::string::npos || fs::path(line).extension() != ".tsv")
+      fail(where + ": '" + line + "' is not the name of a .tsv file in " + dir.string());
+    if (!named.insert(line).second) fail(where + ": " + line + " is named twice");
+    if (!fs::is_regular_file(dir / line))
+      fail(where + ": names " + line + ", which is not in " + dir.string() +
+           " (remove the line, or add the file)");
+    files.push_back(dir / line);
+  }
+  std::vector<std::string> missing;
   for (const auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".tsv") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  if (files.empty()) fail("no .tsv files in " + dir.string());
+    if (e.is_regular_file() && e.path().extension() == ".tsv" && !named.count(e.path().filename().string()))
+      missing.push_back(e.path().filename().string());
+  std::sort(missing.begin(), missing.end());
+  for (const auto& m : missing)
+    std::cerr << "poolgen: " << (dir / m).string() << " is not in " << manifest.string()
+              << ": add its name there (the order of the names is the order of the strings)\n";
+  if (!missing.empty()) std::exit(1);
+  if (files.empty()) fail(manifest.string() + " names no text file");
+  return files;
+}
+
+// A text file: "key<TAB>text" lines. A line that starts with a TAB continues
+// the entry above it: the entry becomes a help block, its own text the first
+// line shown and each continuation the next.
+std::vector<Text> read_texts(const fs::path& dir) {
   std::vector<Text> out;
-  for (const auto& f : files) {
+  for (const auto& f : read_manifest(dir)) {
     std::ifstream in(f, std::ios::binary);
     std::string line;
     int n = 0;
+    bool may_continue = false;  // the line before was an entry or its continuation
     while (std::getline(in, line)) {
       ++n;
       line = strip_cr(line);
-      if (line.empty() || line[0] == '#') continue;
-      const auto tab = line.find('\t');
       const std::string where = f.filename().string() + ":" + std::to_string(n);
+      if (line.empty() || line[0] == '#') {
+        may_continue = false;
+        continue;
+      }
+      const auto tab = line.find('\t');
+      if (tab == 0) {
+        if (!may_continue)
+          fail(where + ": a line starting with a TAB continues the help block of the entry right above it");
+        Text& block = out.back();
+        if (1 + block.lines.size() == static_cast<size_t>(max_help_lines))
+          fail(where + ": a help block has at most " + std::to_string(max_help_lines) + " lines");
+        block.lines.push_back({line.substr(1), where});
+        continue;
+      }
       if (tab == std::string::npos) fail(where + ": a text line is key<TAB>text");
-      Text t{line.substr(0, tab), line.substr(tab + 1), where};
+      Text t{line.substr(0, tab), line.substr(tab + 1), where, {}};
       if (!valid_key(t.key)) fail(where + ": key '" + t.key + "' is not lower-case letters, digits and _");
       out.push_back(t);
+      may_continue = true;
     }
   }
   return out;
@@ -252,24 +312,32 @@ int main(int argc, char** argv) {
 
   // Primitive names and keywords of two or more letters are pool strings too.
   for (const auto& p : prims)
-    if (p.name.size() >= 2) texts.push_back({"prim_" + ident_of(p.name), p.name, "vocabulary " + p.name});
+    if (p.name.size() >= 2) texts.push_back({"prim_" + ident_of(p.name), p.name, "vocabulary " + p.name, {}});
   for (const auto& k : keywords)
-    if (k.size() >= 2) texts.push_back({"kw_" + ident_of(k), k, "vocabulary keyword " + k});
+    if (k.size() >= 2) texts.push_back({"kw_" + ident_of(k), k, "vocabulary keyword " + k, {}});
 
   std::set<std::string> seen;
-  std::string body;  // the string lines of the pool file
+  std::string body;   // the string lines of the pool file
   long pool_chars = 256;
+  long next = 256;    // the next string's number
+  std::vector<long> number(texts.size());
+  auto add_string = [&](const std::string& text, const std::string& where) {
+    if (text.size() > 99) fail(where + ": text longer than 99 bytes (" + std::to_string(text.size()) + ")");
+    if (next == 263 && !text.empty()) fail(where + ": string 263 must be the empty string");
+    char len[3];
+    std::snprintf(len, sizeof len, "%02zu", text.size());
+    body += len + text + "\n";
+    pool_chars += static_cast<long>(text.size());
+    ++next;
+  };
   for (size_t i = 0; i < texts.size(); ++i) {
     const Text& t = texts[i];
     if (!seen.insert(t.key).second) fail(t.where + ": duplicate key " + t.key);
-    if (t.text.size() > 99) fail(t.where + ": text longer than 99 bytes (" + std::to_string(t.text.size()) + ")");
-    if (256 + i == 263 && !t.text.empty()) fail(t.where + ": string 263 must be the empty string");
-    char len[3];
-    std::snprintf(len, sizeof len, "%02zu", t.text.size());
-    body += len + t.text + "\n";
-    pool_chars += static_cast<long>(t.text.size());
+    number[i] = next;
+    add_string(t.text, t.where);
+    for (const Line& l : t.lines) add_string(l.text, l.where);
   }
-  if (texts.size() < 8) fail("the table must reach string 263 (the empty string)");
+  if (next <= 263) fail("the table must reach string 263 (the empty string)");
   if (pool_size > 0 && pool_chars + string_vacancies > pool_size)
     fail("the pool (" + std::to_string(pool_chars) + " characters + " + std::to_string(string_vacancies) +
          " vacancies) does not fit the default pool size " + std::to_string(pool_size));
@@ -282,10 +350,18 @@ int main(int argc, char** argv) {
 
   std::ostringstream hdr;
   hdr << "// Generated by tools/poolgen from the table of texts and the vocabulary. Do not edit.\n"
-      << "#pragma once\n#include <cstdint>\n\nnamespace txt {\n";
-  for (size_t i = 0; i < texts.size(); ++i)
-    hdr << "constexpr int32_t " << texts[i].key << " = " << 256 + i << ";\n";
-  hdr << "constexpr int32_t first_unused = " << 256 + texts.size() << ";\n";
+      << "// A one-line text is its string number; a help block is its first line's number and\n"
+      << "// its count of lines (help_block.h).\n"
+      << "#pragma once\n#include <cstdint>\n\n"
+      << "#include \"engine/core/text/help_block.h\"\n\nnamespace txt {\n";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].lines.empty())
+      hdr << "constexpr int32_t " << texts[i].key << " = " << number[i] << ";\n";
+    else
+      hdr << "constexpr help_block " << texts[i].key << "{" << number[i] << ", " << 1 + texts[i].lines.size()
+          << "};\n";
+  }
+  hdr << "constexpr int32_t first_unused = " << next << ";\n";
   hdr << "constexpr int32_t pool_characters = " << pool_chars << ";\n";
   hdr << "}  // namespace txt\n";
   write_file(out_dir / "pool_strings.h", hdr.str(), true);

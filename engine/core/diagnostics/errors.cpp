@@ -27,7 +27,7 @@
 int interaction = mode_interaction::error_stop;
 int history = hist::fatal_error_stop;
 int errorcount = 0;
-strnumber helpline[6] = {0, 0, 0, 0, 0, 0};
+strnumber helpline[max_help_lines] = {};
 int helpptr = 0;
 bool useerrhelp = false;
 bool deletionsallowed = true;
@@ -90,24 +90,14 @@ void initialize_errors() {
 
 // ---------------------------------------------------------------------------
 // Help lines. helpline[0] is the last line shown.
-namespace {
-void set_help(std::initializer_list<strnumber> lines) {
-  helpptr = static_cast<int>(lines.size());
-  int k = helpptr;
-  for (strnumber s : lines) helpline[--k] = s;
-}
-}  // namespace
-
-void help0() { helpptr = 0; }
-void help1(strnumber a) { set_help({a}); }
-void help2(strnumber a, strnumber b) { set_help({a, b}); }
-void help3(strnumber a, strnumber b, strnumber c) { set_help({a, b, c}); }
-void help4(strnumber a, strnumber b, strnumber c, strnumber d) { set_help({a, b, c, d}); }
-void help5(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e) {
-  set_help({a, b, c, d, e});
-}
-void help6(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e, strnumber f) {
-  set_help({a, b, c, d, e, f});
+void set_help(std::initializer_list<help_block> parts) {
+  int total = 0;
+  for (const help_block& b : parts) total += b.count;
+  VYK_ASSERT(total <= max_help_lines);
+  helpptr = total;
+  int k = total;
+  for (const help_block& b : parts)
+    for (int32_t i = 0; i < b.count; ++i) helpline[--k] = b.first + i;
 }
 
 void printerr(strnumber s) {
@@ -135,7 +125,7 @@ void delete_tokens(int c) {
   for (; count > 0; --count) errhooks.gettoken();  // may report an error of its own
   errhooks.set_token_state(saved);
   OKtointerrupt = true;
-  help2(txt::err_deleted_help1, txt::err_deleted_help2);
+  help(txt::err_deleted_help);
   errhooks.showcontext();
 }
 
@@ -157,14 +147,14 @@ void give_help() {
     errhooks.giveerrhelp();
     useerrhelp = false;
   } else {
-    if (helpptr == 0) help2(txt::err_no_help1, txt::err_no_help2);
+    if (helpptr == 0) help(txt::err_no_help);
     do {
       --helpptr;
       zprint(helpline[helpptr]);
       println();
     } while (helpptr > 0);
   }
-  help4(txt::err_more_help1, txt::err_more_help2, txt::err_more_help3, txt::err_more_help4);
+  help(txt::err_more_help);
 }
 
 // I: a new terminal level holding the rest of the answer, or a line asked for.
@@ -309,22 +299,22 @@ void succumb() {
 void zfatalerror(strnumber s) {
   normalizeselector();
   printerr(txt::err_fatal);
-  help1(s);
+  help(s);
   succumb();
 }
 
-void zoverflowhelp(strnumber s, integer n, strnumber h1, strnumber h2) {
+void zoverflowhelp(strnumber s, integer n, help_block h) {
   normalizeselector();
   printerr(txt::err_overflow);
   zprint(s);
   zprintchar('=');
   zprintint(n);
   zprintchar(']');
-  help2(h1, h2);
+  help(h);
   succumb();
 }
 
-void zoverflow(strnumber s, integer n) { zoverflowhelp(s, n, txt::err_overflow_help1, txt::err_overflow_help2); }
+void zoverflow(strnumber s, integer n) { zoverflowhelp(s, n, txt::err_overflow_help); }
 
 void zconfusion(strnumber s) {
   normalizeselector();
@@ -332,10 +322,10 @@ void zconfusion(strnumber s) {
     printerr(txt::err_confusion);
     zprint(s);
     zprintchar(')');
-    help1(txt::err_confusion_help);
+    help(txt::err_confusion_help);
   } else {
     printerr(txt::err_after_errors);
-    help2(txt::err_after_errors_help1, txt::err_after_errors_help2);
+    help(txt::err_after_errors_help);
   }
   succumb();
 }
@@ -364,7 +354,7 @@ void pauseforinstructions() {
   interaction = mode_interaction::error_stop;
   if (selector == sel::log_only || selector == sel::no_print) ++selector;
   printerr(txt::err_interrupt);
-  help3(txt::err_interrupt_help1, txt::err_interrupt_help2, txt::err_interrupt_help3);
+  help(txt::err_interrupt_help);
   deletionsallowed = false;
   error();
   deletionsallowed = true;

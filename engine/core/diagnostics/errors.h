@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/memory/memword.h"
+#include "engine/core/text/help_block.h"
 #include "engine/core/text/terminal.h"
 
 // Interaction levels.
@@ -33,8 +35,8 @@ constexpr int spotless = 0, warning_issued = 1, error_message_issued = 2, fatal_
 extern int interaction;            // the interaction level (mode_interaction)
 extern int history;                // worst outcome so far (hist); fatal until start-up is done
 extern int errorcount;             // errors since the last paragraph end; 100 stops the run
-extern strnumber helpline[6];      // pending help; helpline[helpptr-1] is shown first
-extern int helpptr;                // number of pending help lines, 0..6
+extern strnumber helpline[max_help_lines];  // pending help; helpline[helpptr-1] is shown first
+extern int helpptr;                // number of pending help lines, 0..max_help_lines
 extern bool useerrhelp;            // the next help is the document's error-help list
 extern bool deletionsallowed;      // a digit answer may delete tokens
 extern bool setboxallowed;         // a box may be assigned now (false inside a write)
@@ -96,14 +98,28 @@ error_hooks default_error_hooks();
 // Initial values of the globals above (interaction from the option).
 void initialize_errors();
 
-// Sets the help text: help(a, b) shows a then b.
-void help0();
-void help1(strnumber a);
-void help2(strnumber a, strnumber b);
-void help3(strnumber a, strnumber b, strnumber c);
-void help4(strnumber a, strnumber b, strnumber c, strnumber d);
-void help5(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e);
-void help6(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e, strnumber f);
+// Sets the help of the next error: help(a, b) shows a's lines, then b's.
+// Each part is a help block of the table of texts or one line (a string
+// number); together at most max_help_lines. help() leaves no help.
+void set_help(std::initializer_list<help_block> parts);
+inline help_block help_part(help_block b) { return b; }
+inline help_block help_part(strnumber line) { return {line, 1}; }
+template <class... Parts>
+void help(Parts... parts) {
+  set_help({help_part(parts)...});
+}
+
+// The older form, one argument per line, for texts written one key a line.
+// New texts are blocks and use help().
+inline void help0() { help(); }
+inline void help1(strnumber a) { help(a); }
+inline void help2(strnumber a, strnumber b) { help(a, b); }
+inline void help3(strnumber a, strnumber b, strnumber c) { help(a, b, c); }
+inline void help4(strnumber a, strnumber b, strnumber c, strnumber d) { help(a, b, c, d); }
+inline void help5(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e) { help(a, b, c, d, e); }
+inline void help6(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e, strnumber f) {
+  help(a, b, c, d, e, f);
+}
 
 // Starts an error message: the error mark and the text s on a new line.
 void printerr(strnumber s);
@@ -112,9 +128,9 @@ void error();
 void zinterror(integer n);
 [[noreturn]] void zfatalerror(strnumber s);
 [[noreturn]] void zoverflow(strnumber s, integer n);
-// The same report for a capacity that is not a setting: h1 and h2
-// say what the user can do instead.
-[[noreturn]] void zoverflowhelp(strnumber s, integer n, strnumber h1, strnumber h2);
+// The same report for a capacity that is not a setting: the help h says
+// what the user can do instead.
+[[noreturn]] void zoverflowhelp(strnumber s, integer n, help_block h);
 [[noreturn]] void zconfusion(strnumber s);
 [[noreturn]] void jumpout();
 void normalizeselector();

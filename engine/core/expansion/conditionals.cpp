@@ -121,7 +121,7 @@ bool test_relation(int32_t code) {
   } else {
     printerr(txt::if_missing_rel);
     zprintcmdchr(cmd::if_test, code);
-    help1(txt::if_missing_rel_help1);
+    help(txt::if_missing_rel_help);
     backerror();
     r = '=';
   }
@@ -342,7 +342,7 @@ void conditional() {
       if (curchr != iflim::or_code) break;
       printerr(txt::if_extra);
       zprintesc(txt::prim_nextcase);
-      help1(txt::if_extra_help1);
+      help(txt::if_extra_help);
       error();
     } else if (curchr == iflim::fi_code) {
       popcondition();
@@ -359,7 +359,7 @@ void fiorelse() {
     } else {
       printerr(txt::if_extra);
       zprintcmdchr(cmd::fi_or_else, curchr);
-      help1(txt::if_extra_help1);
+      help(txt::if_extra_help);
       error();
     }
     return;

@@ -96,8 +96,7 @@ inline void restore_scanning_state(const scanning_state& s) {
 
 void undefined_control_sequence() {
   printerr(txt::exp_undefined);
-  help5(txt::exp_undefined_help1, txt::exp_undefined_help2, txt::exp_undefined_help3,
-        txt::exp_undefined_help4, txt::exp_undefined_help5);
+  help(txt::exp_undefined_help);
   error();
 }
 
@@ -191,7 +190,7 @@ bool negate_conditional() {
   zprintesc(txt::prim_negate);
   zprint(txt::exp_bad_negate_mid);
   zprintcmdchr(curcmd, curchr);
-  help1(txt::exp_bad_negate_help1);
+  help(txt::exp_bad_negate_help);
   backerror();
   return false;
 }
@@ -205,7 +204,7 @@ void abandon_call(int32_t n, integer unbalance) {
     printerr(txt::exp_par_ended);
     zsprintcs(warningindex);
     zprint(txt::exp_par_ended_end);
-    help3(txt::exp_par_ended_help1, txt::exp_par_ended_help2, txt::exp_par_ended_help3);
+    help(txt::exp_par_ended_help);
     backerror();
   }
   pstack[n] = link(temphead());
@@ -226,8 +225,7 @@ void report_mismatch() {
   printerr(txt::exp_mismatch);
   zsprintcs(warningindex);
   zprint(txt::exp_mismatch_end);
-  help4(txt::exp_mismatch_help1, txt::exp_mismatch_help2, txt::exp_mismatch_help3,
-        txt::exp_mismatch_help4);
+  help(txt::exp_mismatch_help);
   error();
 }
 
@@ -238,8 +236,7 @@ void report_extra_brace() {
   printerr(txt::exp_extra_brace);
   zsprintcs(warningindex);
   zprint(txt::exp_extra_brace_end);
-  help6(txt::exp_extra_brace_help1, txt::exp_extra_brace_help2, txt::exp_extra_brace_help3,
-        txt::exp_extra_brace_help4, txt::exp_extra_brace_help5, txt::exp_extra_brace_help6);
+  help(txt::exp_extra_brace_help);
   ++alignstate;
   longstate = cmd::call;
   curtok = partoken;
@@ -410,7 +407,7 @@ bool scan_arguments(pointer& r, int32_t& count) {
 // with room to spare for the sanitizer builds.
 void expand() {
   if (++expanddepth > expand_depth_limit) {
-    zoverflowhelp(txt::exp_depth, expand_depth_limit, txt::exp_depth_help1, txt::exp_depth_help2);
+    zoverflowhelp(txt::exp_depth, expand_depth_limit, txt::exp_depth_help);
   }
   const scanning_state saved = save_scanning_state();
 reswitch:
@@ -561,7 +558,7 @@ pointer collect_constructed_name() {
   if (curcmd != cmd::end_cs_name) {
     printerr(txt::exp_missing_endname);
     zprintesc(txt::prim_endname);
-    help2(txt::exp_missing_endname_help1, txt::exp_missing_endname_help2);
+    help(txt::exp_missing_endname_help);
     backerror();
   }
   return head;

@@ -1,8 +1,8 @@
 // Expressions of the extended mode (see expr.h). One level of the expression
-// holds e (expression so far), t (term so far), f (the factor just read),
-// n (the numerator of a pending scale), r (the pending + or -) and s (the
-// pending *, / or scale). A left parenthesis suspends the level in a node of
-// main memory and starts a fresh one of the factor's type; the closing
+// holds the expression so far, the term so far, the factor just read, the
+// numerator of a pending scale, the pending + or - and the pending *, / or
+// scale. A left parenthesis suspends the level in a node of main memory
+// (nodes.h) and starts a fresh one of the factor's type; the closing
 // parenthesis returns the inner value as the factor of the outer level.
 //
 // Reads and writes curval, curvallevel and aritherror; reads tokens through
@@ -56,9 +56,10 @@ void glue_error(integer& g) {
 
 bool beyond(integer v, integer limit) { return v > limit || v < -limit; }
 
-// e plus or minus t for glue: widths combined, and for stretch and shrink
-// either the two values of one order combined or the one of the higher
-// order kept (negated when it is subtracted). t is released.
+// e plus or minus t for glue (the expression and a term): widths combined,
+// and for stretch and shrink either the two values of one order combined or
+// the one of the higher order kept (negated when it is subtracted). t is
+// released.
 void add_glue(pointer e, pointer t, bool negative) {
   setspecwidth(e, zaddorsub(specwidth(e), specwidth(t), ex::dimen_limit, negative));
   if (stretchorder(e) == stretchorder(t)) {
@@ -189,148 +190,148 @@ integer zfract(integer x0, integer n0, integer d0, integer maxanswer) {
 }
 
 void scanexpr() {
-  uint8_t l = curvallevel;
-  const bool a = aritherror;
-  bool b = false;
-  pointer p = null;  // the stack of suspended levels
-  integer r, s, o, e, t, f = 0, n;
+  uint8_t level = curvallevel;          // the value type of the current level
+  const bool outer_aritherror = aritherror;
+  bool overflowed = false;              // an operation of this expression went out of range
+  pointer suspended = null;             // the stack of suspended levels
+  integer add_op, mult_op, op;          // the pending + or -, the pending *, / or scale, the next one
+  integer expr, term, factor = 0, numerator;
   bool scan_factor = true;
 restart:
-  r = ex::none;
-  e = 0;
-  s = ex::none;
-  t = 0;
-  n = 0;
+  add_op = ex::none;
+  expr = 0;
+  mult_op = ex::none;
+  term = 0;
+  numerator = 0;
   for (;;) {
     if (scan_factor) {
-      o = s == ex::none ? l : int_val;
+      // A multiplier or divisor is an integer; any other factor has the
+      // level's type.
+      const uint8_t factor_level = mult_op == ex::none ? level : int_val;
       next_nonblank();
       if (curtok == ex::lparen) {
-        const pointer q = zgetnode(ex::node_size);
-        setlink(q, p);
-        settype(q, l);
-        setsubtype(q, static_cast<quarterword>(4 * s + r));
-        setwordint(q + ex::e_word, e);
-        setwordint(q + ex::t_word, t);
-        setwordint(q + ex::n_word, n);
-        p = q;
-        l = static_cast<uint8_t>(o);
+        const pointer q = zgetnode(words::exprlevel);
+        setlink(q, suspended);
+        settype(q, level);
+        setsubtype(q, static_cast<quarterword>(4 * mult_op + add_op));
+        setexprsaved(q, expr, term, numerator);
+        suspended = q;
+        level = factor_level;
         goto restart;
       }
       backinput();
-      if (o == int_val) scanint();
-      else if (o == dimen_val) zscandimen(false, false, false);
-      else if (o == glue_val) scannormalglue();
+      if (factor_level == int_val) scanint();
+      else if (factor_level == dimen_val) zscandimen(false, false, false);
+      else if (factor_level == glue_val) scannormalglue();
       else scanmuglue();
-      f = curval;
+      factor = curval;
     }
     scan_factor = true;
     // The operator after the factor.
     next_nonblank();
-    if (curtok == ex::plus) o = ex::add;
-    else if (curtok == ex::minus) o = ex::sub;
-    else if (curtok == ex::times) o = ex::mult;
-    else if (curtok == ex::over) o = ex::div;
+    if (curtok == ex::plus) op = ex::add;
+    else if (curtok == ex::minus) op = ex::sub;
+    else if (curtok == ex::times) op = ex::mult;
+    else if (curtok == ex::over) op = ex::div;
     else {
-      o = ex::none;
-      if (p == null) {
+      op = ex::none;
+      if (suspended == null) {
         if (curcmd != layout::cmd::do_nothing) backinput();
       } else if (curtok != ex::rparen) {
         printerr(txt::expr_missing_paren);
-        help1(txt::expr_missing_paren_help);
+        help(txt::expr_missing_paren_help);
         backerror();
       }
     }
-    aritherror = b;
+    aritherror = overflowed;
     // The factor's range: an integer, multiplier or divisor may not be -2^31
     // (it has no negation); dimensions and glue components stay within the
     // dimension limit.
-    if (l == int_val || s > ex::sub) {
-      if (beyond(f, ex::int_limit)) num_error(f);
-    } else if (l == dimen_val) {
-      if (beyond(f, ex::dimen_limit)) num_error(f);
-    } else if (beyond(specwidth(f), ex::dimen_limit) || beyond(stretch(f), ex::dimen_limit) ||
-               beyond(shrink(f), ex::dimen_limit)) {
-      glue_error(f);
+    if (level == int_val || mult_op > ex::sub) {
+      if (beyond(factor, ex::int_limit)) num_error(factor);
+    } else if (level == dimen_val) {
+      if (beyond(factor, ex::dimen_limit)) num_error(factor);
+    } else if (beyond(specwidth(factor), ex::dimen_limit) || beyond(stretch(factor), ex::dimen_limit) ||
+               beyond(shrink(factor), ex::dimen_limit)) {
+      glue_error(factor);
     }
     // The term.
-    const auto each = [&](auto op) {
-      if (l < glue_val) {
-        t = op(t);
+    const auto each = [&](auto operation) {
+      if (level < glue_val) {
+        term = operation(term);
       } else {
-        setspecwidth(t, op(specwidth(t)));
-        setstretch(t, op(stretch(t)));
-        setshrink(t, op(shrink(t)));
+        setspecwidth(term, operation(specwidth(term)));
+        setstretch(term, operation(stretch(term)));
+        setshrink(term, operation(shrink(term)));
       }
     };
-    switch (s) {
+    switch (mult_op) {
       case ex::none:
-        if (l >= glue_val && o != ex::none) {
-          t = znewspec(f);
-          zdeleteglueref(f);
-          normalize_glue(t);
+        if (level >= glue_val && op != ex::none) {
+          term = znewspec(factor);
+          zdeleteglueref(factor);
+          normalize_glue(term);
         } else {
-          t = f;
+          term = factor;
         }
         break;
       case ex::mult:
-        if (o == ex::div) {
-          n = f;
-          o = ex::scale;
-        } else if (l == int_val) {
-          t = zmultintegers(t, f);
+        if (op == ex::div) {
+          numerator = factor;
+          op = ex::scale;
+        } else if (level == int_val) {
+          term = zmultintegers(term, factor);
         } else {
-          each([&](integer v) { return znxplusy(v, f, 0); });
+          each([&](integer v) { return znxplusy(v, factor, 0); });
         }
         break;
-      case ex::div: each([&](integer v) { return zquotient(v, f); }); break;
+      case ex::div: each([&](integer v) { return zquotient(v, factor); }); break;
       case ex::scale:
-        if (l == int_val) t = zfract(t, n, f, ex::int_limit);
-        else each([&](integer v) { return zfract(v, n, f, ex::dimen_limit); });
+        if (level == int_val) term = zfract(term, numerator, factor, ex::int_limit);
+        else each([&](integer v) { return zfract(v, numerator, factor, ex::dimen_limit); });
         break;
       default: break;
     }
-    if (o > ex::sub) {
-      s = o;
+    if (op > ex::sub) {
+      mult_op = op;
     } else {
       // The term is complete: add it to the expression.
-      s = ex::none;
-      if (r == ex::none) e = t;
-      else if (l == int_val) e = zaddorsub(e, t, ex::int_limit, r == ex::sub);
-      else if (l == dimen_val) e = zaddorsub(e, t, ex::dimen_limit, r == ex::sub);
-      else add_glue(e, t, r == ex::sub);
-      r = o;
+      mult_op = ex::none;
+      if (add_op == ex::none) expr = term;
+      else if (level == int_val) expr = zaddorsub(expr, term, ex::int_limit, add_op == ex::sub);
+      else if (level == dimen_val) expr = zaddorsub(expr, term, ex::dimen_limit, add_op == ex::sub);
+      else add_glue(expr, term, add_op == ex::sub);
+      add_op = op;
     }
-    b = aritherror;
-    if (o != ex::none) continue;
-    if (p == null) break;
+    overflowed = aritherror;
+    if (op != ex::none) continue;
+    if (suspended == null) break;
     // A closing parenthesis: the inner value is the outer level's factor.
-    f = e;
-    const pointer q = p;
-    e = wordint(q + ex::e_word);
-    t = wordint(q + ex::t_word);
-    n = wordint(q + ex::n_word);
-    s = subtype(q) / 4;
-    r = subtype(q) % 4;
-    l = static_cast<uint8_t>(type(q));
-    p = link(q);
-    zfreenode(q, ex::node_size);
+    factor = expr;
+    const pointer q = suspended;
+    expr = exprsavedexpr(q);
+    term = exprsavedterm(q);
+    numerator = exprsavednumerator(q);
+    mult_op = subtype(q) / 4;
+    add_op = subtype(q) % 4;
+    level = static_cast<uint8_t>(type(q));
+    suspended = link(q);
+    zfreenode(q, words::exprlevel);
     scan_factor = false;
   }
-  if (b) {
+  if (overflowed) {
     printerr(txt::expr_overflow);
-    help2(txt::expr_overflow_help1, txt::expr_overflow_help2);
+    help(txt::expr_overflow_help);
     error();
-    if (l >= glue_val) {
-      zdeleteglueref(e);
-      e = zeroglue;
-      addglueref(e);
+    if (level >= glue_val) {
+      zdeleteglueref(expr);
+      expr = zeroglue;
+      addglueref(expr);
     } else {
-      e = 0;
+      expr = 0;
     }
   }
-  aritherror = a;
-  curval = e;
-  curvallevel = l;
+  aritherror = outer_aritherror;
+  curval = expr;
+  curvallevel = level;
 }
-

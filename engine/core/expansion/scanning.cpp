@@ -308,9 +308,8 @@ integer group_or_condition_value(int32_t code) {
   }
 }
 
-// Codes 26..28: a line of the paragraph shape. Word 2k-1 of the shape is
-// the indent of line k, word 2k its length; the first word's info is the
-// number of lines.
+// Codes 26..28: the indent or length of a line of the paragraph shape (the
+// last line's for lines beyond it).
 scaled shape_value(int32_t code) {
   int32_t q = code - item::shape_length;  // 0 length, 1 indent, 2 either, by parity
   scanint();
@@ -321,8 +320,8 @@ scaled shape_value(int32_t code) {
     q = n % 2;
     n = (n + q) / 2;
   }
-  if (n > info(p)) n = info(p);
-  return wordint(p + 2 * n - q);
+  if (n > shapelines(p)) n = shapelines(p);
+  return q == 0 ? shapewidth(p, n) : shapeindent(p, n);
 }
 
 // Codes 20, 21, 29, 30: a component of the glue scanned next.
@@ -416,8 +415,7 @@ void fetch_aux(uint8_t level, halfword m) {
   if (std::abs(static_cast<int32_t>(mode())) != m) {
     printerr(txt::scn_improper);
     zprintcmdchr(cmd::set_aux, m);
-    help4(txt::scn_improper_help1, txt::scn_improper_help2, txt::scn_improper_help3,
-          txt::scn_improper_help4);
+    help(txt::scn_improper_help);
     error();
     scanned_result(0, level != tok_val ? dimen_val : int_val);
   } else if (m == listmode::vertical) {
@@ -485,8 +483,7 @@ void fetch_box_dimen(halfword m) {
 void fetch_list_or_font(uint8_t level, halfword m) {
   if (level != tok_val) {
     printerr(txt::scn_missing_number);
-    help3(txt::scn_missing_number_help1, txt::scn_missing_number_help2,
-          txt::scn_missing_number_help3);
+    help(txt::scn_missing_number_help);
     backerror();
     scanned_result(0, dimen_val);
   } else if (curcmd == cmd::toks_register) {
@@ -511,7 +508,7 @@ void cant_use(uint8_t level) {
   zprintcmdchr(curcmd, curchr);
   zprint(txt::scn_cant_use_after);
   zprintesc(txt::prim_valueof);
-  help1(txt::scn_cant_use_help);
+  help(txt::scn_cant_use_help);
   error();
   scanned_result(0, level != tok_val ? dimen_val : int_val);
 }
@@ -523,7 +520,7 @@ void scan_bounded(integer limit, strnumber head, strnumber range) {
   scanint();
   if (curval < 0 || curval > limit) {
     printerr(head);
-    help2(range, txt::scn_changed_to_zero);
+    help(range, txt::scn_changed_to_zero);
     zinterror(curval);
     curval = 0;
   }
@@ -581,7 +578,7 @@ bool scan_infinite_order() {
     if (curorder == glueorders::filll) {
       printerr(txt::scn_illegal_unit);
       zprint(txt::scn_infll_kept);
-      help1(txt::scn_infll_help);
+      help(txt::scn_infll_help);
       error();
     } else {
       ++curorder;
@@ -636,10 +633,6 @@ struct keyword_letters {
   }
 };
 
-void shared_recovery_help(strnumber a, strnumber b, strnumber c) {
-  help6(a, b, c, txt::scn_recover_help1, txt::scn_recover_help2, txt::scn_recover_help3);
-}
-
 }  // namespace
 
 
@@ -651,8 +644,7 @@ void scanleftbrace() {
   while (curcmd == cmd::spacer || curcmd == cmd::do_nothing);
   if (curcmd != cmd::begin_group) {
     printerr(txt::scn_missing_brace);
-    help4(txt::scn_missing_brace_help1, txt::scn_missing_brace_help2,
-          txt::scn_missing_brace_help3, txt::scn_missing_brace_help4);
+    help(txt::scn_missing_brace_help);
     backerror();
     curtok = tok::left_brace_token + '{';
     curcmd = cmd::begin_group;
@@ -702,7 +694,7 @@ bool zscankeyword(strnumber s) {
 
 void muerror() {
   printerr(txt::scn_incompatible_glue);
-  help1(txt::scn_incompatible_glue_help);
+  help(txt::scn_incompatible_glue_help);
   error();
 }
 
@@ -728,7 +720,7 @@ void scanint() {
     }
     if (curval > 255) {
       printerr(txt::scn_bad_alpha);
-      help2(txt::scn_bad_alpha_help1, txt::scn_bad_alpha_help2);
+      help(txt::scn_bad_alpha_help);
       curval = '0';
       backerror();
     } else {
@@ -767,7 +759,7 @@ void scanint() {
       if (curval >= m && (curval > m || d > 7 || radix != 10)) {
         if (ok_so_far) {
           printerr(txt::scn_too_big);
-          help2(txt::scn_too_big_help1, txt::scn_too_big_help2);
+          help(txt::scn_too_big_help);
           error();
           curval = infinity;
           ok_so_far = false;
@@ -779,8 +771,7 @@ void scanint() {
     }
     if (vacuous) {
       printerr(txt::scn_missing_number);
-      help3(txt::scn_missing_number_help1, txt::scn_missing_number_help2,
-            txt::scn_missing_number_help3);
+      help(txt::scn_missing_number_help);
       backerror();
     } else if (curcmd != cmd::spacer) {
       backinput();
@@ -809,129 +800,159 @@ void scanregisternum() {
 // ---------------------------------------------------------------------------
 // Dimensions and glue.
 
-void zscandimen(bool mu, bool inf, bool shortcut) {
-  int64_t f = 0;  // fraction, units of 2^-16
-  aritherror = false;
-  curorder = glueorders::normal;
-  bool negative = false;
-  if (!shortcut) {
-    negative = scan_signs();
-    if (is_internal(curcmd)) {
-      if (mu) {
-        zscansomethinginternal(mu_val, false);
-        if (curvallevel >= glue_val) {
-          const pointer g = curval;
-          curval = specwidth(g);
-          zdeleteglueref(g);
-        }
-        if (curvallevel == mu_val) goto attach_sign;
-        if (curvallevel != int_val) muerror();
-      } else {
-        zscansomethinginternal(dimen_val, false);
-        if (curvallevel == dimen_val) goto attach_sign;
-      }
+namespace {
+
+integer below_infinity(int64_t v) { return static_cast<integer>(v > infinity ? infinity : v); }
+
+// An internal quantity read as a math dimension: glue gives its width.
+void scan_internal_mu() {
+  zscansomethinginternal(mu_val, false);
+  if (curvallevel >= glue_val) {
+    const pointer g = curval;
+    curval = specwidth(g);
+    zdeleteglueref(g);
+  }
+}
+
+// The signs and the number of a dimension. True when an internal dimension
+// (a math dimension when mu) was read: curval holds it and no unit follows.
+// Otherwise curval is the whole part (a number, or an integer quantity) and
+// fraction its fraction in units of 2^-16.
+bool scan_dimen_number(bool mu, bool& negative, int64_t& fraction) {
+  negative = scan_signs();
+  if (is_internal(curcmd)) {
+    if (mu) {
+      scan_internal_mu();
+      if (curvallevel == mu_val) return true;
+      if (curvallevel != int_val) muerror();
     } else {
-      backinput();
-      if (curtok == continental_point_token) curtok = point_token;
-      if (curtok != point_token) {
-        scanint();
-      } else {
-        radix = 10;
-        curval = 0;
-      }
-      if (curtok == continental_point_token) curtok = point_token;
-      if (radix == 10 && curtok == point_token) f = scan_fraction();
+      zscansomethinginternal(dimen_val, false);
+      if (curvallevel == dimen_val) return true;
     }
+    return false;
   }
-  {
-    // From here on the magnitude is kept in 64 bits: the integer part
-    // may be the most negative integer, and the unit conversions may
-    // exceed 32 bits before the range check catches them.
-    int64_t v = curval;
-    if (v < 0) {
-      negative = !negative;
-      v = -v;
-    }
-    // Units.
-    if (inf && scan_infinite_order()) goto attach_fraction;
-    {
-      const integer saved = static_cast<integer>(v > infinity ? infinity : v);
-      get_nonblank();
-      scaled unit;
-      if (is_internal(curcmd)) {
-        if (mu) {
-          zscansomethinginternal(mu_val, false);
-          if (curvallevel >= glue_val) {
-            const pointer g = curval;
-            curval = specwidth(g);
-            zdeleteglueref(g);
-          }
-          if (curvallevel != mu_val) muerror();
-        } else {
-          zscansomethinginternal(dimen_val, false);
-        }
-        unit = curval;
-      } else {
-        backinput();
-        if (mu) goto math_units;
-        if (zscankeyword(txt::kw_quad))
-          unit = quad(curfont());
-        else if (zscankeyword(txt::kw_xheight))
-          unit = xheight(curfont());
-        else
-          goto physical_units;
-        scan_optional_space();
-      }
-      // saved * unit + unit * f / 2^16; the product and sum are checked
-      // against the largest dimension.
-      curval = znxplusy(saved, unit, zxnoverd(unit, static_cast<integer>(f), 65536));
-      goto attach_sign;
-    }
-  math_units:
-    if (!zscankeyword(txt::kw_mpt)) {
-      printerr(txt::scn_illegal_unit);
-      zprint(txt::scn_mpt_inserted);
-      help4(txt::scn_mpt_help, txt::scn_recover_help1, txt::scn_recover_help2,
-            txt::scn_recover_help3);
-      error();
-    }
-    goto attach_fraction;
-  physical_units:
-    if (zscankeyword(txt::kw_true)) {
-      preparemag();
-      const integer mag = int_par(layout::intpar::mag);
-      if (mag != 1000) convert_units(v, f, 1000, mag);
-    }
-    if (zscankeyword(txt::kw_pt)) goto attach_fraction;
-    for (const unit_ratio& u : physical_units) {
-      if (zscankeyword(u.keyword)) {
-        convert_units(v, f, u.num, u.denom);
-        goto attach_fraction;
-      }
-    }
-    if (zscankeyword(txt::kw_sp)) goto done;
+  backinput();
+  if (curtok == continental_point_token) curtok = point_token;
+  if (curtok != point_token) {
+    scanint();
+  } else {
+    radix = 10;
+    curval = 0;
+  }
+  if (curtok == continental_point_token) curtok = point_token;
+  if (radix == 10 && curtok == point_token) fraction = scan_fraction();
+  return false;
+}
+
+// A unit of fixed size, or an infinite order, ends the dimension: the whole
+// part v (points, or scaled points after conversion) gets its fraction f.
+void attach_fraction(int64_t v, int64_t f) {
+  if (v >= 16384)
+    aritherror = true;
+  else
+    v = v * 65536 + f;
+  scan_optional_space();
+  curval = below_infinity(v);
+}
+
+void scan_math_unit(int64_t v, int64_t f) {
+  if (!zscankeyword(txt::kw_mpt)) {
     printerr(txt::scn_illegal_unit);
-    zprint(txt::scn_pt_inserted);
-    shared_recovery_help(txt::scn_unit_help1, txt::scn_unit_help2, txt::scn_unit_help3);
+    zprint(txt::scn_mpt_inserted);
+    help(txt::scn_mpt_help, txt::scn_recover_help);
     error();
-  attach_fraction:
-    if (v >= 16384)
-      aritherror = true;
-    else
-      v = v * 65536 + f;
-  done:
-    scan_optional_space();
-    curval = static_cast<integer>(v > infinity ? infinity : v);
   }
-attach_sign:
+  attach_fraction(v, f);
+}
+
+// true, then pt, a unit converted to points, or sp (no fraction); anything
+// else is an error and points are assumed.
+void scan_physical_unit(int64_t v, int64_t f) {
+  if (zscankeyword(txt::kw_true)) {
+    preparemag();
+    const integer mag = int_par(layout::intpar::mag);
+    if (mag != 1000) convert_units(v, f, 1000, mag);
+  }
+  if (zscankeyword(txt::kw_pt)) return attach_fraction(v, f);
+  for (const unit_ratio& u : physical_units) {
+    if (zscankeyword(u.keyword)) {
+      convert_units(v, f, u.num, u.denom);
+      return attach_fraction(v, f);
+    }
+  }
+  if (zscankeyword(txt::kw_sp)) {
+    scan_optional_space();
+    curval = below_infinity(v);
+    return;
+  }
+  printerr(txt::scn_illegal_unit);
+  zprint(txt::scn_pt_inserted);
+  help(txt::scn_unit_help, txt::scn_recover_help);
+  error();
+  attach_fraction(v, f);
+}
+
+// The unit after the magnitude v (kept in 64 bits: the whole part may be the
+// most negative integer, and the conversions may pass 32 bits before the
+// range check) with its fraction f; the result in curval, aritherror set
+// when it cannot be formed.
+void scan_dimen_unit(bool mu, bool inf, int64_t v, int64_t f) {
+  if (inf && scan_infinite_order()) return attach_fraction(v, f);
+  const integer whole = below_infinity(v);
+  get_nonblank();
+  scaled unit;
+  if (is_internal(curcmd)) {
+    if (mu) {
+      scan_internal_mu();
+      if (curvallevel != mu_val) muerror();
+    } else {
+      zscansomethinginternal(dimen_val, false);
+    }
+    unit = curval;
+  } else {
+    backinput();
+    if (mu) return scan_math_unit(v, f);
+    if (zscankeyword(txt::kw_quad))
+      unit = quad(curfont());
+    else if (zscankeyword(txt::kw_xheight))
+      unit = xheight(curfont());
+    else
+      return scan_physical_unit(v, f);
+    scan_optional_space();
+  }
+  // whole * unit + unit * f / 2^16; the product and sum are checked against
+  // the largest dimension.
+  curval = znxplusy(whole, unit, zxnoverd(unit, static_cast<integer>(f), 65536));
+}
+
+// A dimension stays below 2^30 sp; the sign comes last.
+void finish_dimen(bool negative) {
   if (aritherror || curval >= 010000000000 || curval <= -010000000000) {
     printerr(txt::scn_dimen_too_large);
-    help2(txt::scn_dimen_too_large_help1, txt::scn_dimen_too_large_help2);
+    help(txt::scn_dimen_too_large_help);
     error();
     curval = max_dimen;
     aritherror = false;
   }
   if (negative) curval = negated(curval);
+}
+
+}  // namespace
+
+void zscandimen(bool mu, bool inf, bool shortcut) {
+  int64_t f = 0;  // the fraction, units of 2^-16
+  aritherror = false;
+  curorder = glueorders::normal;
+  bool negative = false;
+  if (shortcut || !scan_dimen_number(mu, negative, f)) {
+    int64_t v = curval;
+    if (v < 0) {
+      negative = !negative;
+      v = -v;
+    }
+    scan_dimen_unit(mu, inf, v, f);
+  }
+  finish_dimen(negative);
 }
 
 void zscanglue(uint8_t level) {
@@ -1036,7 +1057,7 @@ void scanfontident() {
     f = equiv(m + curval);
   } else {
     printerr(txt::scn_missing_font);
-    help2(txt::scn_missing_font_help1, txt::scn_missing_font_help2);
+    help(txt::scn_missing_font_help);
     backerror();
     f = 0;  // the null font
   }

@@ -94,13 +94,13 @@ bool scan_parameter_text(pointer& p, halfword& t, halfword& hashbrace) {
       }
       if (t == zero_token + 9) {
         printerr(txt::tl_nine_params);
-        help2(txt::tl_nine_params_help1, txt::tl_nine_params_help2);
+        help(txt::tl_nine_params_help);
         error();
       } else {
         ++t;
         if (curtok != t) {
           printerr(txt::tl_consecutive);
-          help2(txt::tl_consecutive_help1, txt::tl_consecutive_help2);
+          help(txt::tl_consecutive_help);
           backerror();
         }
         curtok = s;
@@ -112,7 +112,7 @@ bool scan_parameter_text(pointer& p, halfword& t, halfword& hashbrace) {
   if (curcmd == cmd::end_group) {
     printerr(txt::tl_missing_left_brace);
     ++alignstate;
-    help2(txt::tl_missing_left_brace_help1, txt::tl_missing_left_brace_help2);
+    help(txt::tl_missing_left_brace_help);
     error();
     return false;
   }
@@ -155,7 +155,7 @@ void body_parameter(halfword t, bool xpand) {
   if (curtok <= zero_token || curtok > t) {
     printerr(txt::tl_illegal_param);
     zsprintcs(warningindex);
-    help3(txt::tl_illegal_param_help1, txt::tl_illegal_param_help2, txt::tl_illegal_param_help3);
+    help(txt::tl_illegal_param_help);
     backerror();
     curtok = s;
   } else {
@@ -218,7 +218,7 @@ void read_one_line(int32_t m, integer& n, pointer r) {
       runaway();
       printerr(txt::tl_read_ended);
       zprintesc(txt::prim_readfrom);
-      help1(txt::tl_read_ended_help);
+      help(txt::tl_read_ended_help);
       alignstate = align_balanced;
       error();
     }

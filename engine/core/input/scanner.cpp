@@ -136,7 +136,7 @@ void finish_line() {
 
 void invalid_character() {
   printerr(txt::scan_invalid_char);
-  help2(txt::scan_invalid_help1, txt::scan_invalid_help2);
+  help(txt::scan_invalid_help);
   deletionsallowed = false;
   error();
   deletionsallowed = true;
@@ -468,8 +468,7 @@ void report_runaway() {
   inslist(recovery_list());
   zprint(txt::scan_of);
   zsprintcs(warningindex);
-  help4(txt::scan_runaway_help1, txt::scan_runaway_help2, txt::scan_runaway_help3,
-        txt::scan_runaway_help4);
+  help(txt::scan_runaway_help);
   error();
 }
 
@@ -478,11 +477,8 @@ void report_skipped_conditional() {
   zprintcmdchr(cmd::if_test, curif);
   zprint(txt::scan_ignored_after);
   zprintint(skipline);
-  help3(txt::scan_skip_help1, txt::scan_skip_help2, txt::scan_skip_help3);
-  if (curcs != 0)
-    curcs = 0;
-  else
-    helpline[2] = txt::scan_skip_eof_help1;
+  help(curcs != 0 ? txt::scan_skip_cs_help : txt::scan_skip_eof_help, txt::scan_skip_help);
+  curcs = 0;
   curtok = tok::cs_token_flag + layout::frozen_fi;
   inserror();
 }

@@ -287,7 +287,7 @@ strnumber format_extension() { return extended ? txt::fmt_ext_halvune : txt::fmt
 
 [[noreturn]] void refuse_dump_in_group() {
   printerr(txt::fmt_in_group);
-  help1(txt::fmt_in_group_help);
+  help(txt::fmt_in_group_help);
   succumb();
 }
 

@@ -10,10 +10,14 @@
 #include "engine/core/tables/nest.h"
 #include "engine/core/tables/save.h"
 #include "engine/core/tables/sparse.h"
+#include "engine/typesetter/page/page.h"
 
 namespace {
 void require(bool holds, const char* what) {
   if (!holds) check_failed(what, __FILE__, __LINE__);
+}
+void require_with_reason(bool holds, const char* what, const std::string& why) {
+  if (!holds) check_failed((std::string(what) + ": " + why).c_str(), __FILE__, __LINE__);
 }
 }  // namespace
 
@@ -27,6 +31,8 @@ void check_group_invariants() {
   require(inputstack_check_invariants(), "input stack");
   require(eqtb_check_hash(), "hash");
   if constexpr (layout::extended) require(check_sparse(), "sparse registers");
+  std::string why;
+  require_with_reason(page_check_invariants(&why), "current page", why);
 }
 
 void check_run_invariants() {
@@ -34,5 +40,5 @@ void check_run_invariants() {
   if (!invariant_checks_active) return;
   check_group_invariants();
   std::string why;
-  if (!check_memory(&why)) check_failed(("main memory: " + why).c_str(), __FILE__, __LINE__);
+  require_with_reason(check_memory(&why), "main memory", why);
 }

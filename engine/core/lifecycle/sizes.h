@@ -38,5 +38,16 @@ extern int32_t hashextra;        // extra hash locations beyond the fixed table
 extern int32_t objtabsize;       // entries of the PDF object table
 extern int32_t pdfmemsize;       // words of PDF memory
 
+// A size variable: its configuration name, its storage and its built-in
+// default (the value of a run without vykdo.cnf).
+struct size_variable {
+  const char* name;
+  int32_t* var;
+  int32_t dflt;
+};
+constexpr size_t size_variable_count = 25;
+// Every size variable, in the order start-up reads them.
+extern const size_variable size_variables[size_variable_count];
+
 // Resets every size variable to its built-in default.
 void reset_size_variables();

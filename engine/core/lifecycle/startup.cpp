@@ -74,31 +74,6 @@ strnumber maxreghelpline = 0;
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Size variables, in the order they are read.
-struct size_variable {
-  const char* name;
-  int32_t* var;
-  int32_t dflt;
-};
-
-const size_variable size_variables[] = {
-    {"main_memory", &mainmemory, 250000},     {"extra_mem_top", &extramemtop, 0},
-    {"extra_mem_bot", &extramembot, 0},       {"pool_size", &poolsize, 100000},
-    {"string_vacancies", &stringvacancies, 75000}, {"pool_free", &poolfree, 5000},
-    {"max_strings", &maxstrings, 15000},      {"strings_free", &stringsfree, 100},
-    {"font_mem_size", &fontmemsize, 100000},  {"font_max", &fontmax, 500},
-    {"trie_size", &triesize, 20000},          {"hyph_size", &hyphsize, 659},
-    {"buf_size", &bufsize, 3000},             {"nest_size", &nestsize, 50},
-    {"max_in_open", &maxinopen, 15},          {"param_size", &paramsize, 60},
-    {"save_size", &savesize, 4000},           {"stack_size", &stacksize, 300},
-    {"dvi_buf_size", &dvibufsize, 16384},     {"error_line", &errorline, 79},
-    {"half_error_line", &halferrorline, 50},  {"max_print_line", &maxprintline, 79},
-    {"hash_extra", &hashextra, 0},            {"obj_tab_size", &objtabsize, 65536},
-    {"pdf_mem_size", &pdfmemsize, 65536},
-};
-static_assert(std::size(size_variables) == 25);
-
 // A clamp of the table: lower and upper bound.
 struct size_clamp {
   int32_t* var;

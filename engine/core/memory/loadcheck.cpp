@@ -194,7 +194,7 @@ bool shape(pointer p, bool penalties) {
   const int64_t n = info(p);
   if (n < 1 || n > maxhalfword / 2) return refuse("a shape of no lines");
   if (penalties) {
-    const integer entries = wordint(p + 1);
+    const integer entries = penaltyarraylength(p);
     if (entries < 1 || entries / 2 + 1 != n) return refuse("a penalty array of the wrong size");
   }
   return claim_node(p, static_cast<integer>(2 * n + 1), shape_head);

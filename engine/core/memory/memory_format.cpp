@@ -83,6 +83,10 @@ bool walk_words(Io& io) {
     // The allocator must find its free lists and counters as it left them:
     // the file's pointers are followed by every later allocation.
     if (!check_memory()) return false;
+    // A format is written after the run has emptied the page and the
+    // contributions: anything hanging from their heads is damage.
+    if (link(pagehead()) != null || link(contribhead()) != null || link(pageinshead()) != pageinshead())
+      return false;
   }
   if constexpr (!Io::loading) {
     println();

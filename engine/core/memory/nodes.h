@@ -56,6 +56,7 @@ constexpr integer active = 3, active_lastlinefit = 5, passive = 2, delta = 7;
 constexpr integer saindex = 9, sawordleaf = 3, saptrleaf = 2, markclass = 4;
 constexpr integer sawordsave = 3, saptrsave = 2;
 constexpr integer pageins = 4;  // page-insertion record of the page builder
+constexpr integer exprlevel = 4;  // a suspended level of the expression stack
 }  // namespace words
 
 // Word offsets of fields that several kinds share.
@@ -81,6 +82,9 @@ constexpr int32_t passivebreaks = 1;
 constexpr int32_t sachildren = 1, saleaf = 1, savalue = 2;
 constexpr int32_t samarks1 = 1, samarks2 = 2, samarks3 = 3;
 constexpr int32_t sarecord = 1;
+// a suspended level of the expression stack: the expression, term and
+// numerator so far
+constexpr int32_t exprexpr = 1, exprterm = 2, exprnumerator = 3;
 }  // namespace off
 
 // Subtypes and field values.
@@ -467,10 +471,30 @@ inline void setdeltaentry(pointer p, int k, scaled v) { setwordint(p + k, v); }
 inline halfword shapelines(pointer p) { return info(p); }
 inline scaled shapeindent(pointer p, halfword k) { return wordint(p + 2 * k - 1); }
 inline scaled shapewidth(pointer p, halfword k) { return wordint(p + 2 * k); }
-// Penalty arrays (extended mode): word 1 = the number of entries n, entry k
-// (1..n) in word 1 + k.
+inline void setshapelines(pointer p, halfword n) { setinfo(p, n); }
+inline void setshapeindent(pointer p, halfword k, scaled v) { setwordint(p + 2 * k - 1, v); }
+inline void setshapewidth(pointer p, halfword k, scaled v) { setwordint(p + 2 * k, v); }
+// Penalty arrays (extended mode): the shape of n / 2 + 1 lines (so that the
+// group end releases it like a shape) holding in word 1 the number of
+// entries n and entry k (1..n) in word 1 + k; when n is even the last word
+// (entry n + 1) is unused and kept zero.
 inline integer penaltyarraylength(pointer p) { return wordint(p + 1); }
 inline integer penaltyarrayentry(pointer p, integer k) { return wordint(p + 1 + k); }
+inline void setpenaltyarraylength(pointer p, integer n) { setwordint(p + 1, n); }
+inline void setpenaltyarrayentry(pointer p, integer k, integer v) { setwordint(p + 1 + k, v); }
+
+// A suspended level of the expression stack (extended mode): type = the
+// level's value type, subtype = 4 * the pending multiplicative operation +
+// the pending additive one, link = the level below; words 1..3 the
+// expression, term and numerator so far.
+inline integer exprsavedexpr(pointer p) { return wordint(p + off::exprexpr); }
+inline integer exprsavedterm(pointer p) { return wordint(p + off::exprterm); }
+inline integer exprsavednumerator(pointer p) { return wordint(p + off::exprnumerator); }
+inline void setexprsaved(pointer p, integer expr, integer term, integer numerator) {
+  setwordint(p + off::exprexpr, expr);
+  setwordint(p + off::exprterm, term);
+  setwordint(p + off::exprnumerator, numerator);
+}
 
 // ---------------------------------------------------------------------------
 // Sparse registers (extended mode): index nodes, leaves, mark classes and

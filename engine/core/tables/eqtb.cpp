@@ -209,13 +209,13 @@ void preparemag() {
     printerr(txt::eqtb_mag_changed);
     zprintint(int_par(intpar::mag));
     zprint(txt::eqtb_mag_kept);
-    help2(txt::eqtb_mag_help1, txt::eqtb_mag_help2);
+    help(txt::eqtb_mag_help);
     zinterror(magset);
     zgeqworddefine(loc, magset);
   }
   if (int_par(intpar::mag) <= 0 || int_par(intpar::mag) > 32768) {
     printerr(txt::eqtb_mag_bad);
-    help1(txt::eqtb_mag_bad_help);
+    help(txt::eqtb_mag_bad_help);
     zinterror(int_par(intpar::mag));
     zgeqworddefine(loc, 1000);
   }

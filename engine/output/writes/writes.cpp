@@ -161,7 +161,7 @@ void zwriteout(pointer p) {
   gettoken();
   if (curtok != end_write_token) {
     printerr(txt::wr_unbalanced);
-    help2(txt::wr_unbalanced_help1, txt::wr_unbalanced_help2);
+    help(txt::wr_unbalanced_help);
     error();
     do gettoken();
     while (curtok != end_write_token);

@@ -130,7 +130,7 @@ bool read_prefixes(int32_t& a) {
     if (curcmd <= cmd::max_non_prefixed_command) {
       printerr(txt::asg_no_prefix);
       print_quoted_cmd();
-      help1(txt::asg_no_prefix_help);
+      help(txt::asg_no_prefix_help);
       backerror();
       return false;
     }
@@ -153,7 +153,7 @@ void check_macro_prefixes(int32_t a, halfword j) {
   }
   zprint(txt::asg_not_quote);
   print_quoted_cmd();
-  help1(txt::asg_macro_prefix_help);
+  help(txt::asg_macro_prefix_help);
   error();
 }
 
@@ -253,7 +253,7 @@ void assign_code(int32_t a) {
     zprintint(curval);
     zprint(word_table ? txt::asg_bad_code_max : txt::asg_bad_code_range);
     zprintint(n);
-    help1(txt::asg_bad_code_help);
+    help(txt::asg_bad_code_help);
     error();
     curval = 0;
   }
@@ -288,24 +288,24 @@ void assign_shape(int32_t a) {
   if (n <= 0) {
     p = null;
   } else if (q > layout::par_shape_loc) {
-    // A penalty array: n in word 1, the n values from word 2 on.
+    // A penalty array: its length, then the n values.
     const integer m = n / 2 + 1;
     p = zgetnode(shape_words(m));
-    setinfo(p, m);
-    setwordint(p + 1, n);
-    for (integer j = p + 2; j <= p + n + 1; ++j) {
+    setshapelines(p, m);
+    setpenaltyarraylength(p, n);
+    for (integer k = 1; k <= n; ++k) {
       scanint();
-      setwordint(j, curval);
+      setpenaltyarrayentry(p, k, curval);
     }
-    if (n % 2 == 0) setwordint(p + n + 2, 0);  // the unused last word
+    if (n % 2 == 0) setpenaltyarrayentry(p, n + 1, 0);  // the unused last word
   } else {
     p = zgetnode(shape_words(n));
-    setinfo(p, n);
-    for (integer j = 1; j <= n; ++j) {
+    setshapelines(p, n);
+    for (integer k = 1; k <= n; ++k) {
       zscandimen(false, false, false);
-      setwordint(p + 2 * j - 1, curval);  // indentation
+      setshapeindent(p, k, curval);
       zscandimen(false, false, false);
-      setwordint(p + 2 * j, curval);  // length
+      setshapewidth(p, k, curval);
     }
   }
   define(a, q, cmd::shape_ref, p);
@@ -429,7 +429,7 @@ void read_to_cs(int32_t a) {
   const integer n = curval;
   if (!zscankeyword(txt::kw_into)) {
     printerr(txt::asg_missing_to);
-    help2(txt::asg_missing_to_help1, txt::asg_missing_to_help2);
+    help(txt::asg_missing_to_help);
     error();
   }
   getrtoken();
@@ -451,7 +451,7 @@ void assign_box(int32_t a) {
   }
   printerr(txt::asg_improper);
   zprintesc(txt::prim_setblock);
-  help2(txt::asg_improper_help1, txt::asg_improper_help2);
+  help(txt::asg_improper_help);
   error();
 }
 
@@ -466,7 +466,7 @@ bool hyphenation_data() {
     return true;
   }
   printerr(txt::asg_patterns_ini);
-  help0();
+  help();
   error();
   do gettoken();
   while (curcmd != cmd::end_group);
@@ -552,8 +552,7 @@ void getrtoken() {
     const bool frozen = curcs > frozen_control_sequence && curcs <= eqtb_size;
     if (curcs != 0 && curcs <= eqtbtop && !frozen) return;
     printerr(txt::asg_missing_cs);
-    help5(txt::asg_missing_cs_help1, txt::asg_missing_cs_help2, txt::asg_missing_cs_help3,
-          txt::asg_missing_cs_help4, txt::asg_missing_cs_help5);
+    help(txt::asg_missing_cs_help);
     if (curcs == 0) backinput();
     curtok = tok::cs_token_flag + frozen_protection;
     inserror();
@@ -594,7 +593,7 @@ bool find_register(halfword q, register_target& t) {
       zprintcmdchr(curcmd, curchr);
       zprint(txt::asg_cannot_follow_mid);
       zprintcmdchr(static_cast<quarterword>(q), 0);
-      help1(txt::asg_cannot_follow_help);
+      help(txt::asg_cannot_follow_help);
       error();
       return false;
     }
@@ -696,7 +695,7 @@ void zdoregistercommand(int32_t a) {
   }
   if (aritherror) {
     printerr(txt::asg_overflow);
-    help2(txt::asg_overflow_help1, txt::asg_overflow_help2);
+    help(txt::asg_overflow_help);
     if (!word) zdeleteglueref(curval);  // the new specification is not kept
     error();
     return;
@@ -727,7 +726,7 @@ void alteraux() {
   scanint();
   if (curval <= 0 || curval > 32767) {
     printerr(txt::asg_bad_space_factor);
-    help1(txt::asg_bad_space_factor_help);
+    help(txt::asg_bad_space_factor_help);
     zinterror(curval);
   } else {
     setspacefactor(curval);
@@ -743,7 +742,7 @@ void alterprevgraf() {
   if (curval < 0) {
     printerr(txt::asg_bad_prevgraf);
     zprintesc(txt::prim_paralines);
-    help1(txt::asg_bad_prevgraf_help);
+    help(txt::asg_bad_prevgraf_help);
     zinterror(curval);
     return;
   }
@@ -769,7 +768,7 @@ void alterinteger() {
   // The interaction level (extended mode).
   if (curval < mode_interaction::batch || curval > mode_interaction::error_stop) {
     printerr(txt::asg_bad_interaction);
-    help2(txt::asg_bad_interaction_help1, txt::asg_bad_interaction_help2);
+    help(txt::asg_bad_interaction_help);
     zinterror(curval);
     return;
   }
@@ -789,7 +788,12 @@ void alterboxdimen() {
   }
   scanoptionalequals();
   zscandimen(false, false, false);
-  if (b != null) setwordint(b + c, curval);
+  if (b == null) return;
+  switch (c) {
+    case off::width: setwidth(b, curval); break;
+    case off::depth: setdepth(b, curval); break;
+    default: setheight(b, curval); break;
+  }
 }
 
 void newinteraction() {

@@ -65,7 +65,7 @@ void end_row_before_brace() {
   backinput();
   curtok = row_end_token;
   printerr(txt::grp_row_end_missing);
-  help1(txt::grp_row_end_help);
+  help(txt::grp_row_end_help);
   inserror();
 }
 
@@ -73,7 +73,7 @@ void end_row_before_brace() {
 void table_only_error(strnumber name) {
   printerr(txt::grp_outside_table);
   zprintesc(name);
-  help2(txt::grp_table_only_help1, txt::grp_table_only_help2);
+  help(txt::grp_table_only_help);
   error();
 }
 
@@ -86,7 +86,7 @@ void handlerightbrace() {
       break;
     case groupcode::bottom_level:
       printerr(txt::grp_no_group);
-      help2(txt::grp_no_group_help1, txt::grp_no_group_help2);
+      help(txt::grp_no_group_help);
       error();
       break;
     case groupcode::semi_simple:
@@ -139,8 +139,7 @@ void handlerightbrace() {
 void extrarightbrace() {
   printerr(txt::grp_brace_needs);
   print_group_closer();
-  help5(txt::grp_brace_needs_help1, txt::grp_brace_needs_help2, txt::grp_brace_needs_help3,
-        txt::grp_brace_needs_help4, txt::grp_brace_needs_help5);
+  help(txt::grp_brace_needs_help);
   error();
   ++alignstate;  // the brace was counted when it was read; it is dropped
 }
@@ -149,7 +148,7 @@ void offsave() {
   if (curgroup == groupcode::bottom_level) {
     printerr(txt::grp_nothing_to_close);
     zprintcmdchr(curcmd, curchr);
-    help1(txt::grp_nothing_to_close_help);
+    help(txt::grp_nothing_to_close_help);
     error();
     return;
   }
@@ -178,8 +177,7 @@ void offsave() {
   if (curgroup == groupcode::math_left) zprintchar('.');
   zprint(txt::grp_wrong_close_end);
   inslist(link(temphead()));
-  help5(txt::grp_wrong_close_help1, txt::grp_wrong_close_help2, txt::grp_wrong_close_help3,
-        txt::grp_wrong_close_help4, txt::grp_wrong_close_help5);
+  help(txt::grp_wrong_close_help);
   error();
 }
 
@@ -188,10 +186,9 @@ void alignerror() {
     printerr(txt::grp_outside_table);
     zprintcmdchr(curcmd, curchr);
     if (curtok == tab_ampersand)
-      help6(txt::grp_tab_help1, txt::grp_tab_help2, txt::grp_tab_help3, txt::grp_tab_char_help1,
-            txt::grp_tab_char_help2, txt::grp_tab_salvage_help);
+      help(txt::grp_tab_help, txt::grp_tab_char_help, txt::grp_tab_salvage_help);
     else
-      help5(txt::grp_tab_help1, txt::grp_tab_help2, txt::grp_tab_help3, txt::grp_tab_cmd_help,
+      help(txt::grp_tab_help, txt::grp_tab_cmd_help,
             txt::grp_tab_salvage_help);
     error();
     return;
@@ -208,7 +205,7 @@ void alignerror() {
     --alignstate;
     curtok = right_brace;
   }
-  help3(txt::grp_table_braces_help1, txt::grp_table_braces_help2, txt::grp_table_braces_help3);
+  help(txt::grp_table_braces_help);
   inserror();
 }
 
@@ -224,7 +221,7 @@ void doendv() {
 void cserror() {
   printerr(txt::grp_nothing_to_end);
   zprintesc(txt::prim_endname);
-  help1(txt::grp_nothing_to_end_help);
+  help(txt::grp_nothing_to_end_help);
   error();
 }
 

@@ -60,7 +60,7 @@ void insertdollarsign() {
   backinput();
   curtok = tok::math_shift_token + '$';
   printerr(txt::mc_math_shift_missing);
-  help2(txt::mc_math_shift_help1, txt::mc_math_shift_help2);
+  help(txt::mc_math_shift_help);
   inserror();
 }
 
@@ -73,7 +73,7 @@ void youcant() {
 
 void reportillegalcase() {
   youcant();
-  help4(txt::mc_illegal_help1, txt::mc_illegal_help2, txt::mc_illegal_help3, txt::mc_illegal_help4);
+  help(txt::mc_illegal_help);
   error();
 }
 

@@ -96,11 +96,10 @@ void report_error_message(strnumber s) {
   if (toks_par(layout::tokpar::err_help) != null) {
     useerrhelp = true;
   } else if (longhelpseen) {
-    help1(txt::mind_errmsg_again);
+    help(txt::mind_errmsg_again);
   } else {
     if (interaction < mode_interaction::error_stop) longhelpseen = true;
-    help4(txt::mind_errmsg_help1, txt::mind_errmsg_help2, txt::mind_errmsg_help3,
-          txt::mind_errmsg_help4);
+    help(txt::mind_errmsg_help);
   }
   error();
   useerrhelp = false;
@@ -193,13 +192,13 @@ void finish_long_show() {
 // interaction; otherwise the show is not counted as an error.
 void end_show() {
   if (interaction < mode_interaction::error_stop) {
-    help0();
+    help();
     --errorcount;
   } else if (int_par(layout::intpar::tracing_online) > 0) {
-    help3(txt::mind_show_help1, txt::mind_show_help2, txt::mind_show_help3);
+    help(txt::mind_show_help);
   } else {
-    help5(txt::mind_show_help1, txt::mind_show_help2, txt::mind_show_help3,
-          txt::mind_show_help4, txt::mind_show_help5);
+    help(txt::mind_show_help,
+          txt::mind_show_terminal_help);
   }
   error();
 }

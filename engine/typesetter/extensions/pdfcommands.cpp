@@ -28,7 +28,7 @@ void zcheckpdfoutput(strnumber s) {
   printerr(txt::pdf_needs_output);
   zprintesc(s);
   zprint(txt::pdf_needs_output_tail);
-  help1(txt::pdf_needs_output_help);
+  help(txt::pdf_needs_output_help);
   succumb();
 }
 
@@ -66,7 +66,7 @@ void set_expansion() {
   const integer step = scan_thousandths();
   const integer factor = scan_thousandths();
   if (step == 0) {
-    help2(txt::exp_bad_step_help1, txt::exp_bad_step_help2);
+    help(txt::exp_bad_step_help);
     zpdferror(txt::exp_title, txt::exp_bad_step);
   }
   set_expansion_limits(f, stretch, shrink, step, factor);

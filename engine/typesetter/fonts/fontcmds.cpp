@@ -54,7 +54,7 @@ scaled scan_font_size() {
     printerr(txt::fnt_bad_size);
     zprintscaled(curval);
     zprint(txt::fnt_bad_size_end);
-    help2(txt::fnt_bad_size_help1, txt::fnt_bad_size_help2);
+    help(txt::fnt_bad_size_help);
     error();
     return 10 * unity;
   }
@@ -62,7 +62,7 @@ scaled scan_font_size() {
     scanint();
     if (curval > 0 && curval <= max_scale) return -curval;
     printerr(txt::fnt_bad_scale);
-    help2(txt::fnt_bad_scale_help1, txt::fnt_bad_scale_help2);
+    help(txt::fnt_bad_scale_help);
     zinterror(curval);
     return -1000;
   }
@@ -127,7 +127,7 @@ void report_missing_param(internalfont f) {
   zprint(txt::fnt_has_only);
   zprintint(fontparams[f]);
   zprint(txt::fnt_params);
-  help2(txt::fnt_params_help1, txt::fnt_params_help2);
+  help(txt::fnt_params_help);
   error();
 }
 

@@ -297,13 +297,11 @@ void report_failure(load_failure why, pointer u, strnumber nom, strnumber aire, 
   print_font_request(u, nom, aire, s);
   if (why == load_failure::no_room) {
     zprint(txt::fnt_no_room);
-    help4(txt::fnt_no_room_help1, txt::fnt_no_room_help2, txt::fnt_no_room_help3,
-          txt::fnt_no_room_help4);
+    help(txt::fnt_no_room_help);
   } else {
     zprint(txt::fnt_not_loadable);
     zprint(why == load_failure::bad_file ? txt::fnt_bad_file : txt::fnt_not_found);
-    help5(txt::fnt_bad_help1, txt::fnt_bad_help2, txt::fnt_bad_help3, txt::fnt_bad_help4,
-          txt::fnt_bad_help5);
+    help(txt::fnt_bad_help);
   }
   error();
 }

@@ -107,7 +107,7 @@ void insert_node(int32_t q, int32_t& p, int32_t c, bool first_child) {
 
 void pattern_error(strnumber s) {
   printerr(s);
-  help2(txt::hyf_pattern_help1, txt::hyf_pattern_help2);
+  help(txt::hyf_pattern_help);
   error();
 }
 
@@ -308,7 +308,7 @@ void new_patterns() {
   if (!t.trienotready) {
     printerr(txt::hyf_too_late);
     zprintesc(txt::prim_hyphenpatterns);
-    help1(txt::hyf_too_late_help);
+    help(txt::hyf_too_late_help);
     error();
     zscantoks(false, false);
     zflushlist(defref);
@@ -466,7 +466,7 @@ void new_hyph_exceptions() {
             const int32_t c = letter_code(index, curchr);
             if (c == 0) {
               printerr(txt::hyf_not_a_letter);
-              help2(txt::hyf_not_a_letter_help1, txt::hyf_not_a_letter_help2);
+              help(txt::hyf_not_a_letter_help);
               error();
             } else if (n < 63) {
               hc[++n] = c;
@@ -502,7 +502,7 @@ void new_hyph_exceptions() {
           printerr(txt::hyf_improper);
           zprintesc(txt::prim_hyphenexceptions);
           zprint(txt::hyf_improper_tail);
-          help2(txt::hyf_improper_help1, txt::hyf_improper_help2);
+          help(txt::hyf_improper_help);
           error();
           break;
       }

@@ -95,13 +95,13 @@ void take_last_box() {
   curbox = null;
   if (std::abs(mode()) == listmode::math) {
     youcant();
-    help1(txt::bx_lastblock_math_help);
+    help(txt::bx_lastblock_math_help);
     error();
     return;
   }
   if (mode() == listmode::vertical && head() == tail()) {
     youcant();
-    help2(txt::bx_page_help1, txt::bx_lastblock_page_help);
+    help(txt::bx_page_help, txt::bx_lastblock_page_help);
     error();
     return;
   }
@@ -126,7 +126,7 @@ void split_box() {
   const integer n = curval;
   if (!zscankeyword(txt::kw_to)) {
     printerr(txt::bx_split_to);
-    help2(txt::bx_split_to_help1, txt::bx_split_to_help2);
+    help(txt::bx_split_to_help);
     error();
   }
   zscandimen(false, false, false);
@@ -185,7 +185,7 @@ void make_leaders(integer boxcontext) {
     return;
   }
   printerr(txt::bx_leaders_glue);
-  help3(txt::bx_leaders_glue_help1, txt::bx_leaders_glue_help2, txt::bx_leaders_glue_help3);
+  help(txt::bx_leaders_glue_help);
   backerror();
   zflushnodelist(curbox);
 }
@@ -309,8 +309,7 @@ void zscanbox(integer boxcontext) {
     zboxend(boxcontext);
   } else {
     printerr(txt::bx_block_expected);
-    help3(txt::bx_block_expected_help1, txt::bx_block_expected_help2,
-          txt::bx_block_expected_help3);
+    help(txt::bx_block_expected_help);
     backerror();
   }
 }
@@ -349,7 +348,7 @@ void unpackage() {
     if (m == listmode::math || (m == listmode::vertical && type(p) != nodetype::vlist) ||
         (m == listmode::horizontal && type(p) != nodetype::hlist)) {
       printerr(txt::bx_incompatible);
-      help3(txt::bx_incompatible_help1, txt::bx_incompatible_help2, txt::bx_incompatible_help3);
+      help(txt::bx_incompatible_help);
       error();
       return;
     }
@@ -368,7 +367,7 @@ void deletelast() {
   if (mode() == listmode::vertical && tail() == head()) {
     if (curchr != nodetype::glue || lastglue != no_last_glue) {
       youcant();
-      help2(txt::bx_page_help1, curchr == nodetype::kern    ? txt::bx_remove_kern_help
+      help(txt::bx_page_help, curchr == nodetype::kern    ? txt::bx_remove_kern_help
                                 : curchr == nodetype::glue  ? txt::bx_remove_glue_help
                                                             : txt::bx_remove_other_help);
       error();

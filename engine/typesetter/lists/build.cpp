@@ -121,7 +121,7 @@ void begininsertoradjust() {
       printerr(txt::bx_insert_255);
       zprintesc(txt::prim_insertion);
       zprintint(attach_number);
-      help1(txt::bx_insert_255_help);
+      help(txt::bx_insert_255_help);
       error();
       curval = 0;
     }
@@ -215,7 +215,7 @@ void headforvmode() {
     printerr(txt::bx_hstroke_here);
     zprintesc(txt::prim_hstroke);
     zprint(txt::bx_hstroke_here_end);
-    help2(txt::bx_hstroke_help1, txt::bx_hstroke_help2);
+    help(txt::bx_hstroke_help);
     error();
     return;
   }
@@ -289,7 +289,7 @@ void builddiscretionary() {
     if (!ischarnode(p) && type(p) > nodetype::rule && type(p) != nodetype::kern &&
         type(p) != nodetype::ligature) {
       printerr(txt::bx_improper_choice);
-      help1(txt::bx_improper_choice_help);
+      help(txt::bx_improper_choice_help);
       error();
       begindiagnostic();
       zprintnl(txt::bx_choice_deleted);
@@ -312,7 +312,7 @@ void builddiscretionary() {
       if (n > 0 && std::abs(mode()) == listmode::math) {
         printerr(txt::bx_math_choice);
         zprintesc(txt::prim_breakchoice);
-        help2(txt::bx_math_choice_help1, txt::bx_math_choice_help2);
+        help(txt::bx_math_choice_help);
         zflushnodelist(p);
         n = 0;
         error();
@@ -323,7 +323,7 @@ void builddiscretionary() {
         setreplacecount(tail(), static_cast<quarterword>(n));
       } else {
         printerr(txt::bx_choice_too_long);
-        help2(txt::bx_choice_too_long_help1, txt::bx_choice_too_long_help2);
+        help(txt::bx_choice_too_long_help);
         error();
       }
       if (n > 0) tail() = q;

@@ -222,7 +222,7 @@ inline ligkern_stop stop_of(int32_t p, int32_t c) {
 void report_looping_program() {
   printerr(txt::cl_lig_loop);
   printfontnameandsize(mainf);
-  help2(txt::cl_lig_loop_help1, txt::cl_lig_loop_help2);
+  help(txt::cl_lig_loop_help);
   error();
   badligfont = mainf;
 }

@@ -85,7 +85,7 @@ pointer insertion_record(int32_t n) {
     printerr(txt::pg_ins_shrink);
     zprintesc(txt::prim_glue);
     zprintint(n);
-    help3(txt::pg_ins_shrink_help1, txt::pg_ins_shrink_help2, txt::pg_ins_shrink_help3);
+    help(txt::pg_ins_shrink_help);
     error();
   }
   return r;
@@ -225,8 +225,8 @@ void add_gap(pointer p) {
     pageshrink() += shrink(g);
     if (shrinkorder(g) != glueorders::normal && shrink(g) != 0) {
       printerr(txt::pg_page_shrink);
-      help4(txt::pg_page_shrink_help1, txt::pg_page_shrink_help2, txt::pg_page_shrink_help3,
-            txt::pg_shrink_help4);
+      help(txt::pg_page_shrink_help,
+            txt::pg_shrink_tail_help);
       error();
       g = finite_shrink_copy(p);
     }

@@ -201,7 +201,7 @@ bool start_page_routine() {
     printerr(txt::pg_loop);
     zprintint(deadcycles);
     zprint(txt::pg_loop_cycles);
-    help3(txt::pg_loop_help1, txt::pg_loop_help2, txt::pg_loop_help3);
+    help(txt::pg_loop_help);
     error();
     return false;
   }
@@ -238,7 +238,7 @@ void zfireup(pointer c) {
     printerr(txt::empty);
     zprintesc(txt::prim_block);
     zprint(txt::pg_255_not_void);
-    help2(txt::pg_255_not_void_help1, txt::pg_255_not_void_help2);
+    help(txt::pg_255_not_void_help);
     zboxerror(page_block);
   }
   insertpenalties = 0;
@@ -277,7 +277,7 @@ void resumepagebuilder() {
   if (curinput.loc != null ||
       (curinput.index != tokkind::output_text && curinput.index != tokkind::backed_up)) {
     printerr(txt::pg_unbalanced);
-    help2(txt::pg_unbalanced_help1, txt::pg_unbalanced_help2);
+    help(txt::pg_unbalanced_help);
     error();
     do {
       gettoken();
@@ -292,7 +292,7 @@ void resumepagebuilder() {
     printerr(txt::pg_unused);
     zprintesc(txt::prim_block);
     zprintint(page_block);
-    help3(txt::pg_unused_help1, txt::pg_unused_help2, txt::pg_unused_help3);
+    help(txt::pg_unused_help);
     zboxerror(page_block);
   }
   if (tail() != head()) {  // what the routine built follows the held insertions
@@ -319,7 +319,6 @@ void zensurevbox(int32_t n) {
   const pointer t = box(n);
   if (t == null || type(t) != nodetype::hlist) return;
   printerr(txt::pg_ins_needs_vblock);
-  help3(txt::pg_ins_needs_vblock_help1, txt::pg_ins_needs_vblock_help2,
-        txt::pg_ins_needs_vblock_help3);
+  help(txt::pg_ins_needs_vblock_help);
   zboxerror(n);
 }

@@ -201,7 +201,7 @@ bool zOzraenabled(bool b, quarterword j, halfword k) {
   if (!b) {
     printerr(txt::pg_feature_off);
     zprintcmdchr(j, k);
-    help1(txt::pg_feature_off_help);
+    help(txt::pg_feature_off_help);
     error();
   }
   return b;

@@ -163,8 +163,7 @@ pointer zvertbreak(pointer p, scaled h, scaled d) {
         m[shrink_k] += shrink(g);
         if (shrinkorder(g) != glueorders::normal && shrink(g) != 0) {
           printerr(txt::pg_split_shrink);
-          help4(txt::pg_split_shrink_help1, txt::pg_split_shrink_help2,
-                txt::pg_split_shrink_help3, txt::pg_shrink_help4);
+          help(txt::pg_split_shrink_help, txt::pg_shrink_tail_help);
           error();
           g = finite_shrink_copy(p);
         }
@@ -250,7 +249,7 @@ pointer zvsplit(integer n, scaled h) {
     zprintesc(txt::prim_splitblock);
     zprint(txt::pg_split_needs);
     zprintesc(txt::prim_vblock);
-    help2(txt::pg_split_needs_help1, txt::pg_split_needs_help2);
+    help(txt::pg_split_needs_help);
     error();
     return null;
   }

@@ -923,9 +923,7 @@ pointer zfiniteshrink(pointer p) {
     noshrinkerroryet = false;
     if (diagnostic_open) zenddiagnostic(true);
     printerr(txt::lb_infinite_shrink);
-    help5(txt::lb_infinite_shrink_help1, txt::lb_infinite_shrink_help2,
-          txt::lb_infinite_shrink_help3, txt::lb_infinite_shrink_help4,
-          txt::lb_infinite_shrink_help5);
+    help(txt::lb_infinite_shrink_help);
     error();
     if (diagnostic_open) begindiagnostic();
   }

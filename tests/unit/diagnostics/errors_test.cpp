@@ -139,7 +139,7 @@ class Errors : public ::testing::Test {
   // Starts an error with two help lines and completes it.
   void raise_error() {
     printerr(make("Something is wrong"));
-    help2(make("First help line."), make("Second help line."));
+    help(make("First help line."), make("Second help line."));
     error();
   }
   // The same, returning what the terminal showed.
@@ -277,7 +277,7 @@ TEST_F(Errors, DigitsDeleteTokensWithTheScannerStateKept) {
     EXPECT_EQ(token_state.alignstate, 17);
     EXPECT_EQ(contexts_shown, 2);  // once with the error, once after deleting
     EXPECT_EQ(helpptr, 2);
-    EXPECT_EQ(helpline[1], txt::err_deleted_help1);
+    EXPECT_EQ(helpline[1], txt::err_deleted_help.first);
   }
 }
 
@@ -319,7 +319,7 @@ TEST_F(Errors, HelpWithoutHelpLinesGivesTheDefault) {
   script("H\n\n");
   testing::internal::CaptureStdout();
   printerr(make("Bare"));
-  help0();
+  help();
   error();
   std::fflush(stdout);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("No help is available for this error.\n"),
@@ -609,15 +609,25 @@ TEST_F(Errors, InitterminalAtEndOfFileReturnsFalse) {
 }
 
 TEST(ErrorsHelp, HelpLinesAreStoredLastLineFirst) {
-  help3(301, 302, 303);
+  help(301, 302, 303);
   EXPECT_EQ(helpptr, 3);
   EXPECT_EQ(helpline[2], 301);
   EXPECT_EQ(helpline[0], 303);
-  help6(1, 2, 3, 4, 5, 6);
+  help(1, 2, 3, 4, 5, 6);
   EXPECT_EQ(helpline[5], 1);
   EXPECT_EQ(helpline[0], 6);
-  help0();
+  help();
   EXPECT_EQ(helpptr, 0);
+}
+
+TEST(ErrorsHelp, BlocksAndLinesJoinInTheOrderGiven) {
+  help(help_block{301, 3}, 310, help_block{320, 2});
+  EXPECT_EQ(helpptr, 6);
+  const strnumber shown_first_to_last[] = {301, 302, 303, 310, 320, 321};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(helpline[5 - i], shown_first_to_last[i]) << i;
+  help(txt::err_more_help);
+  EXPECT_EQ(helpptr, txt::err_more_help.count);
+  EXPECT_EQ(helpline[helpptr - 1], txt::err_more_help.first);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(InputStack, BackerrorAndInserrorReportWithTheTokenPutBack) {
     terminal_line("Z");
     curtok = chr_tok('q', cmd::letter);
     printerr(txt::scan_what_text);
-    help0();
+    help();
     if (inserted)
       inserror();
     else

@@ -641,6 +641,30 @@ TEST_F(FormatFile, RefusedValuesMakeTheLoadFail) {
   }
 }
 
+// A format is written with an empty page: a list hanging from the page's or
+// the contributions' head, or an open insertion ring, is damage.
+TEST_F(FormatFile, AFormatWithSomethingOnThePageIsRefused) {
+  struct damage {
+    const char* what;
+    void (*make)();
+  };
+  const damage cases[] = {
+      {"a node on the page", [] { setlink(pagehead(), getavail()); }},
+      {"a node among the contributions", [] { setlink(contribhead(), getavail()); }},
+      {"an insertion ring that does not close", [] { setlink(pageinshead(), null); }},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    ini_state();
+    d.make();
+    const std::string b = dumped();
+    ini_state();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(load(b));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "(Fatal format file error; I'm stymied)\n");
+  }
+}
+
 // What the loaded tables point to: each damage passes every item's own
 // range, and the check after the load refuses it with its reason.
 TEST_F(FormatFile, TheVerifierRefusesWhatTheTablesMustNotPointTo) {

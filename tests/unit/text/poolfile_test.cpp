@@ -102,11 +102,9 @@ TEST_F(PoolFile, CharactersAndDigitsGoThroughTheInputTranslation) {
   EXPECT_EQ(text_of(256), "yy");
 }
 
-TEST_F(PoolFile, TheBuildsOwnPoolFileLoads) {
-  // The size the build's vykdo.cnf gives: the texts no longer fit beside
-  // the default string vacancies of a pool of the bare default size.
-  poolsize = 200000;
-  allocate_string_pool();
+TEST_F(PoolFile, TheBuildsOwnPoolFileLoadsWithTheBuiltInSizes) {
+  // The sizes of a run without vykdo.cnf (SetUp resets them): the pool
+  // holds the texts beside the default string vacancies.
   std::ifstream real(std::string(VYK_BUILD_DATA_DIR) + "/" + buildinfo::pool_name, std::ios::binary);
   ASSERT_TRUE(real.good());
   write_pool(std::string(std::istreambuf_iterator<char>(real), {}));
