@@ -109,18 +109,6 @@ void help(Parts... parts) {
   set_help({help_part(parts)...});
 }
 
-// The older form, one argument per line, for texts written one key a line.
-// New texts are blocks and use help().
-inline void help0() { help(); }
-inline void help1(strnumber a) { help(a); }
-inline void help2(strnumber a, strnumber b) { help(a, b); }
-inline void help3(strnumber a, strnumber b, strnumber c) { help(a, b, c); }
-inline void help4(strnumber a, strnumber b, strnumber c, strnumber d) { help(a, b, c, d); }
-inline void help5(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e) { help(a, b, c, d, e); }
-inline void help6(strnumber a, strnumber b, strnumber c, strnumber d, strnumber e, strnumber f) {
-  help(a, b, c, d, e, f);
-}
-
 // Starts an error message: the error mark and the text s on a new line.
 void printerr(strnumber s);
 
