@@ -5,43 +5,33 @@
 # of a short run, which must not grow; every DVI file is checked.
 # Usage: bench/dvi.sh [BUILD_DIR] [PAGES]   (defaults: build, 10000)
 set -e
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
+. "$(dirname "$0")/lib.sh"
+bench_init "$1"
 pages=${2:-10000}
 small=$((pages / 10))
 vykdvi="$build/tools/vykdvi/vykdvi"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # "SECONDS KILOBYTES" for PROG on N pages; the transcript and the DVI file are checked.
 run_pages() {
   sed "s/\\\\counter3=10000/\\\\counter3=$2/" "$here/dvi.vyk" > "$work/dvi.vyk"
-  start=$(date +%s.%N)
-  if ! (cd "$work" && LC_ALL=C /usr/bin/time -f "%M" -o "$work/mem" \
-          "$build/$1" -ini -interaction=batchmode $3 dvi.vyk >/dev/null); then
-    echo "$1: the run failed; its transcript:" >&2
-    cat "$work/dvi.log" >&2
-    exit 1
-  fi
-  end=$(date +%s.%N)
-  if ! grep -q "pages $2" "$work/dvi.log" || ! grep -q "($2 pages," "$work/dvi.log"; then
-    echo "$1: the run did not emit $2 pages:" >&2
+  r=$(bench_run "$1" dvi.log "($2 pages," "the run did not emit $2 pages" -ini dvi.vyk) || exit 1
+  if ! grep -q "pages $2" "$work/dvi.log"; then
+    echo "$1: the run did not count $2 pages:" >&2
     tail -20 "$work/dvi.log" >&2
     exit 1
   fi
   "$vykdvi" check "$work/dvi.dvi" >/dev/null
-  awk -v a="$start" -v b="$end" -v m="$(cat "$work/mem")" 'BEGIN { print b - a, m }'
+  set -- $r
+  echo "$1 $2"
 }
 
 status=0
-for prog in halvune sorvan; do
-  if [ ! -x "$build/$prog" ]; then
-    echo "$prog: not built in $build" >&2
-    continue
-  fi
-  set -- $(run_pages "$prog" "$small")
+for prog in $(bench_programs); do
+  r=$(run_pages "$prog" "$small")
+  set -- $r
   t1=$1 m1=$2
-  set -- $(run_pages "$prog" "$pages")
+  r=$(run_pages "$prog" "$pages")
+  set -- $r
   t2=$1 m2=$2
   awk -v p="$prog" -v n1="$small" -v n2="$pages" -v t1="$t1" -v t2="$t2" -v m1="$m1" -v m2="$m2" \
     'BEGIN { printf "%s: %d pages in %.3f s (%.0f pages/s, peak %d kB); %d pages in %.3f s (%.0f pages/s, peak %d kB); ratio %.2f\n",

@@ -5,41 +5,24 @@
 # with qpdf. Usage: bench/pdfpages.sh [BUILD_DIR] [PAGES]  (defaults:
 # build, 5000; the second run has ten times the pages)
 set -e
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
+. "$(dirname "$0")/lib.sh"
+bench_init "$1"
 pages=${2:-5000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # "SECONDS KILOBYTES" for PROG emitting N pages; the file is checked.
 run_pages() {
   sed "s/\\\\counter3=5000/\\\\counter3=$2/" "$here/pdfpages.vyk" > "$work/pdfpages.vyk"
   rm -f "$work/pdfpages.pdf"
-  start=$(date +%s.%N)
-  if ! (cd "$work" && LC_ALL=C /usr/bin/time -f "%M" -o "$work/mem" \
-          "$build/$1" -ini -interaction=batchmode pdfpages.vyk >/dev/null); then
-    echo "$1: the run failed; its transcript:" >&2
-    tail -20 "$work/pdfpages.log" >&2
-    exit 1
-  fi
-  end=$(date +%s.%N)
-  if ! grep -q "($2 pages," "$work/pdfpages.log"; then
-    echo "$1: the run did not write $2 pages:" >&2
-    tail -20 "$work/pdfpages.log" >&2
-    exit 1
-  fi
+  r=$(bench_run "$1" pdfpages.log "($2 pages," "the run did not write $2 pages" -ini pdfpages.vyk) || exit 1
   if [ "$(qpdf --show-npages "$work/pdfpages.pdf")" != "$2" ]; then
     echo "$1: qpdf does not count $2 pages" >&2
     exit 1
   fi
-  awk -v a="$start" -v b="$end" -v m="$(cat "$work/mem")" 'BEGIN { print b - a, m }'
+  set -- $r
+  echo "$1 $2"
 }
 
-for prog in halvune sorvan; do
-  if [ ! -x "$build/$prog" ]; then
-    echo "$prog: not built in $build" >&2
-    continue
-  fi
+for prog in $(bench_programs); do
   small=$(run_pages "$prog" "$pages")
   large=$(run_pages "$prog" $((pages * 10)))
   awk -v p="$prog" -v n="$pages" -v s="$small" -v l="$large" \

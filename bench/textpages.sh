@@ -15,11 +15,9 @@
 # Usage: bench/textpages.sh [BUILD_DIR] [PAGES]   (defaults: build, 1000;
 # the second run has ten times the pages)
 set -e
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
+. "$(dirname "$0")/lib.sh"
+bench_init "$1"
 pages=${2:-1000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 printf '\\makeformat\n' > "$work/plain.vyk"
 
@@ -33,44 +31,30 @@ run_pages() {
   else
     { printf '\\pdfmode=0\n'; cat "$work/text$n.vyk"; } > "$work/$doc.vyk"
   fi
-  start=$(date +%s.%N)
-  if ! (cd "$work" && LC_ALL=C /usr/bin/time -f "%M %U %S" -o "$work/mem" \
-          "$build/$prog" -interaction=batchmode "&plain" "$doc.vyk" >/dev/null 2>&1); then
-    echo "$prog: the $mode run of $n pages failed; its transcript:" >&2
-    tail -20 "$work/$doc.log" >&2
-    exit 1
-  fi
-  end=$(date +%s.%N)
-  if ! grep -q "($n pages," "$work/$doc.log"; then
-    echo "$prog: the $mode run did not write $n pages:" >&2
-    tail -20 "$work/$doc.log" >&2
-    exit 1
-  fi
+  r=$(bench_run "$prog" "$doc.log" "($n pages," "the $mode run did not write $n pages" "&plain" "$doc.vyk") || exit 1
   if [ "$mode" = pdf ] && [ "$(qpdf --show-npages "$work/$doc.pdf")" != "$n" ]; then
     echo "$prog: qpdf does not count $n pages" >&2
     exit 1
   fi
   bytes=$(wc -c < "$work/$doc.$mode")
   rm -f "$work/$doc.$mode" "$work/$doc.vyk"
-  awk -v a="$start" -v b="$end" -v s="$bytes" '{ print b - a, $1, s, $2 + $3 }' "$work/mem"
+  set -- $r
+  echo "$1 $2 $bytes $3"
 }
 
 large=$((pages * 10))
 python3 "$here/typeset_gen.py" "$pages" NimbusRoman-Regular > "$work/text$pages.vyk"
 python3 "$here/typeset_gen.py" "$large" NimbusRoman-Regular > "$work/text$large.vyk"
 
-for prog in halvune sorvan; do
-  if [ ! -x "$build/$prog" ]; then
-    echo "$prog: not built in $build" >&2
-    continue
-  fi
+for prog in $(bench_programs); do
   (cd "$work" && "$build/$prog" -ini -interaction=batchmode plain.vyk >/dev/null 2>&1) || {
     echo "$prog: the format run failed" >&2
     exit 1
   }
   for mode in pdf dvi; do
     for n in "$pages" "$large"; do
-      eval "r_${mode}_$n=\"$(run_pages "$prog" "$n" "$mode")\""
+      r=$(run_pages "$prog" "$n" "$mode")
+      eval "r_${mode}_$n=\"$r\""
     done
   done
   for n in "$pages" "$large"; do

@@ -12,25 +12,18 @@
 # skipped), NimbusRoman-Regular, against the run without hyphenation.
 # Usage: bench/typeset.sh [BUILD_DIR] [PAGES]   (defaults: build, 1500)
 set -e
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
+. "$(dirname "$0")/lib.sh"
+bench_init "$1"
 pages=${2:-1500}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Runs PROG on DOC.vyk in the work folder (an INI run, or one with the
 # format FMT when given); prints the seconds it took.
 run_doc() {
   mode=-ini
   [ -z "$3" ] || mode="&$3"
-  start=$(date +%s.%N)
-  if ! (cd "$work" && LC_ALL=C "$build/$1" -interaction=batchmode "$mode" "$2.vyk" >/dev/null 2>&1); then
-    echo "$1: the run of $2 failed; the end of its transcript:" >&2
-    tail -20 "$work/$2.log" >&2
-    exit 1
-  fi
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+  r=$(bench_run "$1" "$2.log" "" "" "$mode" "$2.vyk") || exit 1
+  set -- $r
+  echo "$1"
 }
 
 # The largest memory in use that the statistics report.
@@ -44,8 +37,7 @@ for font in test-grid NimbusRoman-Regular; do
   python3 "$here/typeset_gen.py" --long-paragraph 20000 "$font" > "$work/para.vyk"
   python3 "$here/typeset_gen.py" --long-box 20000 "$font" > "$work/longblock.vyk"
   chars=$(grep -v '^\\' "$work/doc.vyk" | tr -d ' \n{}' | wc -c)
-  for prog in halvune sorvan; do
-    [ -x "$build/$prog" ] || { echo "$prog: not built in $build" >&2; continue; }
+  for prog in $(bench_programs); do
     t=$(run_doc "$prog" doc)
     awk -v p="$prog" -v f="$font" -v n="$pages" -v c="$chars" -v t="$t" \
       'BEGIN { printf "%s, %s: %d pages in %.3f s: %.0f pages/s, %.0f characters/s\n", p, f, n, t, n / t, c / t }'
@@ -67,8 +59,7 @@ cp "$here/../macros/base.vyk" "$here/../macros/hyphen-en.vyk" "$work/"
 # Into DVI like the runs above (a run from a format writes PDF by default).
 { printf '\\pdfmode=0\n'; python3 "$here/typeset_gen.py" "$pages" NimbusRoman-Regular; } > "$work/first.vyk"
 { printf '\\pdfmode=0\n'; python3 "$here/typeset_gen.py" --second-pass "$pages" NimbusRoman-Regular; } > "$work/second.vyk"
-for prog in halvune sorvan; do
-  [ -x "$build/$prog" ] || continue
+for prog in $(bench_programs 2>/dev/null); do
   run_doc "$prog" base >/dev/null
   t1=$(run_doc "$prog" first base)
   t2=$(run_doc "$prog" second base)

@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev zlib1g-dev libpng-dev libtiff-dev
           libpoppler-private-dev fonts-urw-base35 qpdf poppler-utils python3
+          time  # /usr/bin/time: the peak memory of the benchmarks (bench/)
           clang libclang-rt-14-dev)  # clang: the fuzzing build (docs/fuzzing.md)
 
 missing=()
