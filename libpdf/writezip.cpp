@@ -23,28 +23,28 @@ void write_out(uInt n) {
 }
 }  // namespace
 
+integer pdf_compress_level() {
+  const integer level = int_par(layout::intpar::pdf_compress_level);
+  return level < 0 ? 0 : level > 9 ? 9 : level;
+}
+
+const char* zip_ready(z_stream& z, int& z_level, int level) {
+  if (z_level == level) return deflateReset(&z) == Z_OK ? nullptr : "deflateReset";
+  if (z_level >= 0) deflateEnd(&z);
+  z = z_stream{};  // zlib's own allocation
+  z_level = -1;
+  if (deflateInit(&z, level) != Z_OK) return "deflateInit";
+  z_level = level;
+  return nullptr;
+}
+
 void writezip(bool finish) {
   cur_file_name = nullptr;
   // The compressor may hold back all output of a first call, so the
   // stream's start is its own flag, not a length of 0.
   if (!active) {
     active = true;
-    integer level = int_par(layout::intpar::pdf_compress_level);
-    level = level < 0 ? 0 : level > 9 ? 9 : level;
-    // The compressor of the last stream is reset for the next one at the
-    // same level (the same output as a new one, without setting up its
-    // tables again); a new level gets a new compressor.
-    if (zs_level == level) {
-      if (deflateReset(&zs) != Z_OK) sorvan_fail("zlib: %s() failed", "deflateReset");
-    } else {
-      if (zs_level >= 0) deflateEnd(&zs);
-      zs.zalloc = Z_NULL;
-      zs.zfree = Z_NULL;
-      zs.opaque = Z_NULL;
-      zs_level = -1;
-      if (deflateInit(&zs, level) != Z_OK) sorvan_fail("zlib: %s() failed", "deflateInit");
-      zs_level = level;
-    }
+    if (const char* failed = zip_ready(zs, zs_level, pdf_compress_level())) sorvan_fail("zlib: %s() failed", failed);
     zs.next_out = out_buf;
     zs.avail_out = out_size;
   }

@@ -6,8 +6,6 @@
 // has been seen.
 #include "engine/output/pdf/pagezip.h"
 
-#include <zlib.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,25 +15,17 @@
 #include "engine/output/pdf/pdfbuf.h"
 #include "engine/output/pdf/stream.h"
 #include "libpdf/utils.h"
+#include "libpdf/writezip.h"
 #include "pool_strings.h"
 
 namespace {
 
-// One compressor; a new level gets a new one, the same level a reset one
-// (the same output as a new one).
+// One compressor, kept from page to page (zip_ready).
 struct compressor {
   z_stream zs{};
   int level = -1;
   bool deflate_all(int new_level, const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    if (level == new_level) {
-      if (deflateReset(&zs) != Z_OK) return false;
-    } else {
-      if (level >= 0) deflateEnd(&zs);
-      zs = z_stream{};
-      level = -1;
-      if (deflateInit(&zs, new_level) != Z_OK) return false;
-      level = new_level;
-    }
+    if (zip_ready(zs, level, new_level) != nullptr) return false;
     out.resize(deflateBound(&zs, static_cast<uLong>(in.size())));
     zs.next_in = const_cast<Bytef*>(in.data());
     zs.avail_in = static_cast<uInt>(in.size());

@@ -19,6 +19,7 @@
 #include "libpdf/config.h"
 #include "libpdf/writefont.h"
 #include "libpdf/output.h"
+#include "libpdf/writezip.h"
 #include "pool_strings.h"
 
 using namespace layout;
@@ -204,8 +205,7 @@ void zpdfshipout(pointer p, bool shippingpage) {
   obj_aux(pdflastpage) = 1;
   // A compressed content stream is written when its compression is done
   // (pagezip.h); its number is taken now, for the page's dictionary.
-  integer level = int_par(intpar::pdf_compress_level);
-  if (level > 9) level = 9;
+  const integer level = pdf_compress_level();
   if (level > 0)
     zpdfcreateobj(objkind::plain, 0);
   else

@@ -110,7 +110,7 @@ void pdfbeginstream() {
   pdfprintln(txt::pdf_length_entry);
   pdfstreamlengthoffset = pdfoffset() - stream_length_placeholder_back;
   pdfstreamlength = 0;
-  if (int_par(layout::intpar::pdf_compress_level) > 0) {
+  if (pdf_compress_level() > 0) {
     pdfprintln(txt::pdf_flate_entry);
     pdfprintln(txt::pdf_dict_close);
     pdfprintln(txt::kw_stream);
