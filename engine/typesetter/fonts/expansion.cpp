@@ -7,6 +7,7 @@
 #include "engine/core/arith/arith.h"
 #include "engine/core/layout.h"
 #include "engine/core/tables/eqtb.h"
+#include "engine/core/text/print.h"
 #include "engine/core/text/strpool.h"
 #include "engine/output/shipout.h"
 #include "engine/typesetter/fonts/fontload.h"
@@ -50,19 +51,6 @@ scaled char_amount(internalfont a, internalfont b, integer c) {
   return zroundxnoverd(width_in(a, c) - width_in(b, c), code, max_code);
 }
 
-// Appends e in decimal to the string being built.
-void append_int(integer e) {
-  char d[12];
-  int n = 0;
-  uint32_t m = static_cast<uint32_t>(e < 0 ? -static_cast<int64_t>(e) : e);
-  do {
-    d[n++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m != 0);
-  if (e < 0) appendchar('-');
-  while (n > 0) appendchar(d[--n]);
-}
-
 }  // namespace
 
 scaled zcharstretchamount(internalfont f, integer c) {
@@ -77,10 +65,13 @@ scaled zcharshrinkamount(internalfont f, integer c) {
 
 internalfont zreadexpandfont(internalfont f, integer e) {
   const strnumber base = fontname[f];
-  strroom(length(base) + 12);
-  for (int32_t k = strstart[base]; k < strstart[base + 1]; ++k) appendchar(strpool[k]);
-  if (e > 0) appendchar('+');
-  append_int(e);
+  strroom(length(base) + 12);  // the name, a sign and the ratio's digits
+  const int saved = selector;
+  selector = sel::new_string;
+  zprint(base);
+  if (e > 0) zprintchar('+');
+  zprintint(e);
+  selector = saved;
   const strnumber made = makestring();
   strnumber s = made;
   for (internalfont k = 1; k <= fontptr; ++k) {

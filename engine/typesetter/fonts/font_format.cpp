@@ -12,7 +12,6 @@
 #include "engine/core/lifecycle/fmtio.h"
 #include "engine/core/lifecycle/sizes.h"
 #include "engine/core/memory/loadcheck.h"
-#include "engine/core/memory/loadcheck.h"
 #include "engine/core/memory/memory.h"
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/text/print.h"

@@ -22,11 +22,10 @@
 #include "engine/core/tables/eqtb.h"
 #include "engine/core/tables/nest.h"
 #include "engine/core/tables/save.h"
-#include "engine/typesetter/page/page.h"
 #include "engine/core/text/print.h"
-#include "engine/typesetter/fonts/fonts.h"
 #include "engine/typesetter/fonts/expansion.h"
 #include "engine/typesetter/fonts/fontload.h"
+#include "engine/typesetter/fonts/fonts.h"
 #include "engine/typesetter/page/page.h"
 #include "pool_strings.h"
 
